@@ -8,20 +8,38 @@ source tools/packages.sh
 bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
+passed=0 failed=0
+# Runs ctest and adds its counts to the totals printed at the end.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  local status=0
+  ctest --output-on-failure -j "$jobs" "$@" | tee "$log" || status=$?
+  local counts
+  counts=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  rm -f "$log"
+  if [ -n "$counts" ]; then
+    local failures total
+    read -r failures _ _ _ _ total <<<"$counts"
+    passed=$((passed + total - failures))
+    failed=$((failed + failures))
+  fi
+  return $status
+}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 # The soak test runs only under the sanitizers, where leaks are checked.
-ctest --test-dir build --output-on-failure -j "$jobs" -LE soak
+run_ctest --test-dir build -LE soak
 
 echo "== sanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
   -DPANORAMA_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The end-to-end tests drive the release program; here the in-process ones run.
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE e2e
+run_ctest --test-dir build/sanitize -LE e2e
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"
@@ -30,4 +48,4 @@ if [ -f fuzz/run.sh ]; then
   cmake --build build/fuzz -j "$jobs"
   bash fuzz/run.sh build/fuzz "$fuzz_seconds"
 fi
-echo "== all tests passed"
+echo "tests: $passed passed, $failed failed"

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct Case {
     std::int32_t step;
     bool running;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << '"' << c.commands << '"'; }
 
 class Commands : public testing::TestWithParam<Case> {};
 
@@ -99,6 +102,10 @@ struct WindowCase {
     std::int32_t offset, width, height;
     TRect source, dest;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << "offset " << c.offset << ", client " << c.width << " x " << c.height;
+}
 
 class SourceWindow : public testing::TestWithParam<WindowCase> {};
 
