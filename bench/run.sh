@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the benchmarks' peers, builds the benchmarks in build/bench and runs
+# them, printing their figures. The large pictures they read are written once
+# into build/bench-data and reused. Arguments go to the load benchmark
+# (for example --repetitions 11).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash bench/deps.sh
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_BENCH=ON >/dev/null
+cmake --build build/bench --target load_bench bench_load_peers
+
+echo "== picture loading"
+build/bench/bench/load_bench --data build/bench-data "$@"
