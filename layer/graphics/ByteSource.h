@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// Bytes of known length that can be read at any offset, from several
+// threads at once: an open file, or a block of memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    virtual std::uint64_t Length() const noexcept = 0;
+
+    // Copies up to destination.size() bytes from `offset` and returns how many
+    // it copied: fewer only where the bytes end. Throws EReadError when the
+    // bytes cannot be read.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+    std::uint64_t Length() const noexcept override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// Reads a range of a source front to back through a buffer of bounded size.
+class BufferedReader {
+public:
+    // Reads [begin, end) of `source`; the buffer holds at most `capacity`
+    // bytes, and no more than the range.
+    BufferedReader(ByteSource& source, std::uint64_t begin, std::uint64_t end, std::size_t capacity);
+
+    std::uint64_t Position() const noexcept { return position_; }
+    std::uint64_t Remaining() const noexcept { return end_ - position_; }
+    std::size_t Capacity() const noexcept { return capacity_; }
+
+    // The next min(count, Capacity()) bytes, or fewer where the range or the
+    // source ends. They stay valid until the next call.
+    std::span<const std::uint8_t> Peek(std::size_t count);
+    // The next `count` bytes (at most Capacity()); throws EReadError when
+    // they are not all there.
+    std::span<const std::uint8_t> ReadExact(std::size_t count);
+    void Skip(std::uint64_t count) noexcept;
+
+private:
+    ByteSource& source_;
+    std::uint64_t position_;  // of the first unread byte
+    std::uint64_t end_;
+    std::size_t capacity_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t head_ = 0;  // buffer_[head_, tail_) holds the bytes from position_ on
+    std::size_t tail_ = 0;
+};

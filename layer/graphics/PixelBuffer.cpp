@@ -1,0 +1,97 @@
+#include "PixelBuffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "Exceptions.h"
+
+namespace {
+
+// Large pictures get transparent huge pages: one page fault per 2 MiB
+// instead of per 4 KiB, which a load of a large picture spends most of its
+// time on otherwise.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint64_t PhysicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::uint64_t CheckedByteCount(std::int64_t width, std::int64_t height) {
+    constexpr std::int64_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
+    if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) throw EOSError(ENOMEM);
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), &bytes) ||
+        __builtin_mul_overflow(bytes, sizeof(Pixel), &bytes) || bytes > PhysicalMemoryBytes() ||
+        bytes > std::numeric_limits<std::size_t>::max() - kHugePage) {
+        throw EOSError(ENOMEM);
+    }
+    return bytes;
+}
+
+// Anonymous memory reads as zero until written. Large blocks are aligned to
+// a huge page, so that the whole block can be backed by huge pages.
+void* MapZeroed(std::size_t bytes, std::size_t& mappedBytes) {
+    if (bytes < kHugePage) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw EOSError(errno);
+        mappedBytes = bytes;
+        return block;
+    }
+    const std::size_t padded = bytes + kHugePage;
+    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw EOSError(errno);
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t head = aligned - start;
+    if (head > 0) munmap(raw, head);
+    munmap(reinterpret_cast<void*>(aligned + bytes), padded - head - bytes);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a hint: fine if refused
+    mappedBytes = bytes;
+    return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
+PixelBuffer PixelBuffer::Allocate(std::int64_t width, std::int64_t height) {
+    const std::uint64_t bytes = CheckedByteCount(width, height);
+    PixelBuffer buffer;
+    buffer.bits_ = static_cast<Pixel*>(MapZeroed(static_cast<std::size_t>(bytes), buffer.mappedBytes_));
+    buffer.width_ = static_cast<std::int32_t>(width);
+    buffer.height_ = static_cast<std::int32_t>(height);
+    return buffer;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : bits_(std::exchange(other.bits_, nullptr)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this != &other) {
+        Release();
+        bits_ = std::exchange(other.bits_, nullptr);
+        mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+PixelBuffer::~PixelBuffer() { Release(); }
+
+void PixelBuffer::Release() noexcept {
+    if (bits_ != nullptr) munmap(bits_, mappedBytes_);
+    bits_ = nullptr;
+    mappedBytes_ = 0;
+    width_ = 0;
+    height_ = 0;
+}

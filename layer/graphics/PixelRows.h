@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "BmpHeader.h"
+#include "Canvas.h"
+
+// Turns stored pixels of one format (uncompressed or bit fields) into
+// picture pixels, 0xFFRRGGBB.
+//
+// Stored pixels come in groups: one byte for 1, 4 and 8 bits (8, 2 or 1
+// pixels), one pixel's bytes for 16, 24 and 32 bits. A conversion starts at
+// a group's first pixel.
+class PixelRows {
+public:
+    explicit PixelRows(const BmpInfo& info);
+
+    std::size_t GroupBytes() const noexcept { return groupBytes_; }
+    std::size_t PixelsPerGroup() const noexcept { return pixelsPerGroup_; }
+
+    // Converts `count` pixels from `stored` into `out`.
+    void Convert(const std::uint8_t* stored, std::size_t count, Pixel* out) const noexcept {
+        convert_(*this, stored, count, out);
+    }
+
+private:
+    using Converter = void (*)(const PixelRows&, const std::uint8_t*, std::size_t, Pixel*);
+    static Converter ConverterFor(const BmpInfo& info);
+
+    std::size_t groupBytes_;
+    std::size_t pixelsPerGroup_;
+    Converter convert_;
+    std::array<Pixel, 256> palette_;
+    std::vector<Pixel> wordColours_;  // 16 bits: the pixel for each stored word
+    std::uint32_t masks_[3];          // 32 bits: red, green, blue
+
+    friend struct PixelConverters;
+};
