@@ -1,0 +1,117 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <cctype>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "ErrorBox.h"
+#include "Resources.h"
+
+namespace {
+
+// The program file's name without its folder, cut at its first ".", with
+// every letter after the first in lower case and the first in upper case.
+std::string DefaultTitle(const std::string& programName) {
+    std::string title = programName.substr(0, programName.find('.'));
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        title[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return title;
+}
+
+std::string ProgramName() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("application") : program.filename().string();
+}
+
+TApplication theApplication;
+
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+// The toolkit's application, started with the program's name as its only
+// argument, so that no command-line option changes what the program does.
+struct TApplication::Toolkit {
+    explicit Toolkit(std::string name) : programName(std::move(name)) {}
+
+    std::string programName;
+    int argumentCount = 1;
+    char* arguments[2] = {programName.data(), nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    toolkit_.reset();
+}
+
+void TApplication::Initialize() {
+    if (toolkit_ != nullptr) return;
+    toolkit_ = std::make_unique<Toolkit>(ProgramName());
+    if (QCoreApplication::instance() != nullptr) return;  // someone else runs the toolkit
+    // Forms are laid out in screen pixels and pictures shown pixel for pixel,
+    // whatever the screen's density: the toolkit must not scale them.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    toolkit_->application = std::make_unique<QApplication>(toolkit_->argumentCount, toolkit_->arguments);
+    if (const std::optional<std::string_view> icon = FindResource("MAINICON")) {
+        QPixmap picture;
+        if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()), "ICO")) {
+            QApplication::setWindowIcon(QIcon(picture));
+        }
+    }
+}
+
+void TApplication::Run() {
+    if (mainForm_ != nullptr && !terminated_) {
+        mainForm_->Show();
+        if (!terminated_) QApplication::exec();
+    }
+    terminated_ = false;
+    DestroyComponents();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(TObject*) noexcept {
+    if (!std::current_exception()) return;
+    try {
+        try {
+            throw;
+        } catch (const Exception& error) {
+            ShowException(error);
+        } catch (const std::bad_alloc&) {
+            ShowException(Exception("Out of memory"));
+        } catch (const std::exception& error) {
+            ShowException(Exception(error.what()));
+        } catch (...) {
+            ShowException(Exception("Unknown error"));
+        }
+    } catch (...) {
+        // Showing the error failed too (no memory left): nothing more can be done here.
+    }
+}
+
+void TApplication::ShowException(const Exception& error) {
+    Initialize();
+    std::string text = error.Message();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+    ShowErrorBox(text, title_);
+}
+
+void TApplication::Removing(const TComponent& component) noexcept {
+    if (&component == mainForm_) mainForm_ = nullptr;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "Component.h"
+#include "Published.h"
+
+// A class of component that form descriptions may create by name.
+struct ComponentClass {
+    std::string_view name;
+    TComponent& (*create)(TComponent& owner);
+    std::span<const PublishedProperty> (*properties)();
+};
+
+// The registered class of that name, or none.
+const ComponentClass* FindComponentClass(std::string_view name) noexcept;

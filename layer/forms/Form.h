@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "Canvas.h"
+#include "Colors.h"
+#include "Component.h"
+#include "Events.h"
+#include "Font.h"
+#include "Published.h"
+
+enum class TPosition { poDesigned, poScreenCenter };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+class FormWindow;  // the toolkit's window behind a form, private to the layer
+
+// A top-level window with a sizeable frame, a title bar with the system menu
+// and the minimise and maximise buttons. Its size is the outer size, frame
+// included as far as the window manager reports one; the client area is what
+// remains. Every paint is composed off-screen (erased with Color, then
+// OnPaint drawing through Canvas) and reaches the screen in one transfer.
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    // Reads the description stored under the class name in capitals (TForm1:
+    // "TFORM1"), then fires OnCreate. Throws EReadError for a bad description.
+    void BuildFromDescription();
+
+    // The class's published components and handlers, which its description binds.
+    virtual const PublishedMembers& Published() const;
+    // The properties that a form description may set on a form.
+    static std::span<const PublishedProperty> Properties();
+
+    std::int32_t Left() const;
+    std::int32_t Top() const;
+    std::int32_t Width() const;
+    std::int32_t Height() const;
+    void SetLeft(std::int32_t left);
+    void SetTop(std::int32_t top);
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
+    std::int32_t ClientWidth() const;
+    std::int32_t ClientHeight() const;
+
+    const std::string& Caption() const noexcept { return caption_; }
+    void SetCaption(std::string caption);
+    TColor Color() const noexcept { return color_; }
+    void SetColor(TColor color);
+    const TFont& Font() const noexcept { return font_; }
+    void SetFont(const TFont& font);
+
+    TPosition Position() const noexcept { return position_; }
+    void SetPosition(TPosition position) noexcept { position_ = position; }
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+
+    // Kept as described; this layer's forms never scale, and fire OnCreate
+    // only once they are complete.
+    bool OldCreateOrder = false;
+    bool Scaled = false;
+    std::int32_t PixelsPerInch = 96;
+    std::int32_t TextHeight = 13;
+
+    // Paints are always composed off-screen; the setting is kept for the program.
+    bool DoubleBuffered() const noexcept { return doubleBuffered_; }
+    void SetDoubleBuffered(bool on) noexcept { doubleBuffered_ = on; }
+
+    // Bound to the off-screen picture during OnPaint, unbound otherwise.
+    TCanvas& Canvas() noexcept { return canvas_; }
+
+    void Show();
+    void Close();         // asks OnClose; closing the main form ends the program
+    void Invalidate();    // the client area is painted again soon
+    void Update();        // carries out a pending paint now
+    void Repaint();       // both, before it returns
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+
+    FormWindow& Window() const noexcept { return *window_; }
+
+private:
+    friend class FormWindow;
+    void PaintClientArea(const PixelSurface& surface);
+    bool QueryClose();
+
+    std::unique_ptr<FormWindow> window_;
+    std::string caption_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    TPosition position_ = TPosition::poDesigned;
+    bool doubleBuffered_ = false;
+    bool paintPending_ = false;
+    TCanvas canvas_;
+};

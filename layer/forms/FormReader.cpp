@@ -1,0 +1,73 @@
+#include "FormReader.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "ClassRegistry.h"
+#include "Exceptions.h"
+#include "Form.h"
+#include "FormDescription.h"
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(TForm& root) : root_(root) {}
+
+    void ReadRoot(const DescribedComponent& described) {
+        if (described.className != root_.Published().className) {
+            Fail(described.name, "the description is of class " + described.className + ", the form of class " +
+                                     std::string(root_.Published().className));
+        }
+        root_.SetName(described.name);
+        AssignProperties(root_, TForm::Properties(), described);
+        for (const DescribedComponent& child : described.children) ReadChild(child);
+    }
+
+private:
+    [[noreturn]] static void Fail(const std::string& where, const std::string& what) {
+        throw EReadError("Error reading " + where + ": " + what);
+    }
+
+    void ReadChild(const DescribedComponent& described) {
+        const ComponentClass* componentClass = FindComponentClass(described.className);
+        if (componentClass == nullptr) Fail(described.name, "Class " + described.className + " not found");
+        if (!described.children.empty()) {
+            Fail(described.name, "a " + described.className + " cannot hold " + described.children.front().name);
+        }
+        if (!names_.insert(described.name).second || described.name == root_.Name()) {
+            Fail(described.name, "A component named " + described.name + " already exists");
+        }
+        TComponent& component = componentClass->create(root_);
+        component.SetName(described.name);
+        if (const PublishedField* field = root_.Published().FindField(described.name)) {
+            if (!field->assign(root_, component)) {
+                Fail(described.name, "Field " + described.name + " does not hold a " + described.className);
+            }
+        }
+        AssignProperties(component, componentClass->properties(), described);
+    }
+
+    void AssignProperties(TComponent& target, std::span<const PublishedProperty> properties,
+                          const DescribedComponent& described) {
+        for (const DescribedProperty& property : described.properties) {
+            const std::string where = described.name + "." + property.name;
+            const auto found = std::find_if(properties.begin(), properties.end(),
+                                            [&](const PublishedProperty& p) { return p.name == property.name; });
+            if (found == properties.end()) Fail(where, "Property " + property.name + " does not exist");
+            try {
+                found->assign(target, property.value, root_);
+            } catch (const Exception& error) {
+                Fail(where, error.Message());
+            }
+        }
+    }
+
+    TForm& root_;
+    std::set<std::string> names_;
+};
+
+}  // namespace
+
+void ReadForm(TForm& form, std::string_view description) { Reader(form).ReadRoot(ParseFormDescription(description)); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+class TForm;
+
+// The toolkit window behind a TForm. It keeps the form's outer size once the
+// window manager reports a frame, centres the form when asked, composes each
+// paint in an off-screen image and hands close requests to the form.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(TForm& form);
+
+    // The outer size, frame included as far as one is known yet.
+    QSize OuterSize() const;
+    void SetOuterSize(QSize size);
+    void ShowCentred(bool centred);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QMargins FrameMargins() const;
+    void FitFrame();
+    void MoveToScreenCentre();
+
+    TForm& form_;
+    QImage buffer_;       // reused while the client size holds
+    QSize outerSize_;     // as the program set it
+    bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
+    bool centred_ = false;
+};

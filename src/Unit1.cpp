@@ -1,0 +1,68 @@
+#include "Unit1.h"
+
+#include "ScrollRules.h"
+
+TForm1* Form1 = nullptr;
+std::int32_t PanOffset = 0;
+std::int32_t PanStep = 0;
+std::unique_ptr<TBitmap> Panorama;
+
+namespace {
+
+// The scroll rules over the view state; ticks run while `timer` is enabled.
+ScrollRules Rules(TTimer& timer) {
+    return ScrollRules(PanOffset, PanStep, [&timer](bool running) { timer.SetEnabled(running); });
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
+
+const PublishedMembers& TForm1::Published() const {
+    static const PublishedMembers members{
+        "TForm1",
+        {
+            Field("Button1", &TForm1::Button1),
+            Field("Button2", &TForm1::Button2),
+            Field("Button3", &TForm1::Button3),
+            Field("Timer1", &TForm1::Timer1),
+        },
+        {
+            Method("FormCreate", &TForm1::FormCreate),
+            Method("Timer1Timer", &TForm1::Timer1Timer),
+            Method("FormPaint", &TForm1::FormPaint),
+            Method("FormClose", &TForm1::FormClose),
+            Method("Button2Click", &TForm1::Button2Click),
+            Method("Button1Click", &TForm1::Button1Click),
+            Method("Button3Click", &TForm1::Button3Click),
+        },
+    };
+    return members;
+}
+
+void TForm1::FormCreate(TObject*) {
+    SetDoubleBuffered(true);
+    Panorama = std::make_unique<TBitmap>();
+    Panorama->LoadFromFile("panorama.bmp");
+    Rules(*Timer1).WindowCreated();
+}
+
+void TForm1::Timer1Timer(TObject*) {
+    Rules(*Timer1).Tick();
+    Repaint();
+}
+
+void TForm1::FormPaint(TObject*) {
+    if (!Panorama) return;
+    const std::int32_t height = ClientHeight();
+    const std::int32_t width = ClientWidth();
+    Canvas().CopyRect(ScrollRules::ClientRect(width, height), Panorama->Canvas(), Rules(*Timer1).SourceWindow(width, height));
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) { Panorama.reset(); }
+
+void TForm1::Button2Click(TObject*) { Rules(*Timer1).Stop(); }
+
+void TForm1::Button1Click(TObject*) { Rules(*Timer1).ScrollLeft(); }
+
+void TForm1::Button3Click(TObject*) { Rules(*Timer1).ScrollRight(); }
