@@ -51,9 +51,13 @@ struct FileRecipe {
 };
 
 std::vector<FileRecipe> Recipes() {
-    const bmpwriter::BmpLayout trueColour{.width = kWidth, .height = kHeight, .bitsPerPixel = 24};
-    bmpwriter::BmpLayout paletted{.width = kWidth, .height = kHeight, .bitsPerPixel = 8,
-                                  .palette = RainbowPalette()};
+    bmpwriter::BmpLayout trueColour;
+    trueColour.width = kWidth;
+    trueColour.height = kHeight;
+    trueColour.bitsPerPixel = 24;
+    bmpwriter::BmpLayout paletted = trueColour;
+    paletted.bitsPerPixel = 8;
+    paletted.palette = RainbowPalette();
     bmpwriter::BmpLayout runLength = paletted;
     runLength.compression = bmpwriter::Compression::Rle8;
     return {
