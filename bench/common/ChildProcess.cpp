@@ -75,6 +75,8 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     }
     run.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakResidentKiB = usage.ru_maxrss;
+    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    run.cpuMilliseconds = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
     return run;
 }
 

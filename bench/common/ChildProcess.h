@@ -9,6 +9,7 @@ struct ChildRun {
     bool exitedCleanly = false;  // exit status 0
     std::string output;          // what it wrote to standard output
     long peakResidentKiB = 0;
+    double cpuMilliseconds = 0;  // user and system time, all its threads
 };
 
 // Starts `argv` (argv[0] is a path, not searched), captures its standard

@@ -39,6 +39,7 @@ struct Contender {
 struct Outcome {
     std::vector<double> milliseconds;
     std::vector<double> peakMiB;
+    std::vector<double> cpuMilliseconds;  // the whole child's, start-up included
     LoadedPicture picture;
     std::string error;  // set when the loader refuses the file
 };
@@ -76,6 +77,7 @@ void MeasureOnce(const Contender& contender, const BenchFile& file, Outcome& out
                     &picture.height, &picture.bytesPerPixel) == 4 && run.exitedCleanly) {
         outcome.milliseconds.push_back(static_cast<double>(nanoseconds) / 1e6);
         outcome.peakMiB.push_back(KiBToMiB(run.peakResidentKiB));
+        outcome.cpuMilliseconds.push_back(run.cpuMilliseconds);
         outcome.picture = picture;
         return;
     }
@@ -98,14 +100,17 @@ double IdlePeakMiB(const std::string& program) {
     return KiBToMiB(run.peakResidentKiB);
 }
 
+// Memory is shown whole, and above what the loader's program takes idle (its
+// libraries), as a multiple of the picture at 4 bytes per pixel.
 void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contenders,
-                    const std::map<std::string, Outcome>& outcomes) {
+                    const std::map<std::string, Outcome>& outcomes,
+                    const std::map<std::string, double>& idleMiB) {
     const double pictureMiB = static_cast<double>(file.width) * file.height * 4 / (1024.0 * 1024.0);
     std::printf("\n%s, %d x %d, file %.1f MiB, picture at 4 bytes per pixel %.1f MiB\n",
                 file.label.c_str(), file.width, file.height,
                 static_cast<double>(file.sizeBytes) / (1024.0 * 1024.0), pictureMiB);
-    std::printf("  %-22s %7s %11s %14s %13s %15s\n", "loader", "output", "median ms",
-                "time / ours", "peak RSS MiB", "RSS / picture");
+    std::printf("  %-22s %7s %10s %12s %8s %13s %17s\n", "loader", "output", "median ms",
+                "time / ours", "CPU ms", "peak RSS MiB", "above idle / pic");
     const double ownMs = Median(outcomes.at(kOwnLoader).milliseconds);
     for (const Contender& contender : contenders) {
         const Outcome& outcome = outcomes.at(contender.name);
@@ -115,9 +120,10 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
         }
         const double ms = Median(outcome.milliseconds);
         const double peak = Median(outcome.peakMiB);
-        std::printf("  %-22s %2d B/px %11.1f %13.2fx %13.1f %14.2fx\n", contender.name.c_str(),
-                    outcome.picture.bytesPerPixel, ms, ownMs > 0 ? ms / ownMs : 0.0, peak,
-                    peak / pictureMiB);
+        std::printf("  %-22s %2d B/px %10.1f %11.2fx %8.0f %13.1f %16.2fx\n", contender.name.c_str(),
+                    outcome.picture.bytesPerPixel, ms, ownMs > 0 ? ms / ownMs : 0.0,
+                    Median(outcome.cpuMilliseconds), peak,
+                    (peak - idleMiB.at(contender.program)) / pictureMiB);
     }
 }
 
@@ -177,9 +183,10 @@ int RunBenchmark(const Settings& settings) {
         std::fprintf(stderr, "repetition %d of %d done\n", repetition + 1, settings.repetitions);
     }
 
+    const std::map<std::string, double> idleMiB{{self, IdlePeakMiB(self)}, {peers, IdlePeakMiB(peers)}};
     std::printf("Peak RSS of an idle child: load_bench %.1f MiB, bench_load_peers %.1f MiB\n",
-                IdlePeakMiB(self), IdlePeakMiB(peers));
-    for (const BenchFile& file : files) PrintFileTable(file, contenders, outcomes[file.label]);
+                idleMiB.at(self), idleMiB.at(peers));
+    for (const BenchFile& file : files) PrintFileTable(file, contenders, outcomes[file.label], idleMiB);
     PrintTargets(files.front(), outcomes[files.front().label]);
     return 0;
 }
