@@ -245,7 +245,7 @@ void WriteAll(const BmpLayout& layout, Sink& sink, WritePixelData write) {
 
 }  // namespace
 
-std::vector<std::uint8_t> Encode(const BmpLayout& layout, std::span<const std::uint32_t> values) {
+std::vector<std::uint8_t> Encode(const BmpLayout& layout, const std::vector<std::uint32_t>& values) {
     const std::size_t width = static_cast<std::size_t>(std::max(layout.width, 0));
     return Encode(layout, [&](std::int32_t row, std::span<std::uint32_t> out) {
         const std::size_t start = static_cast<std::size_t>(row) * width;

@@ -44,17 +44,17 @@ struct ColourMasks {
 
 // Values written into the headers in place of the computed ones.
 struct BmpFields {
-    std::optional<std::uint16_t> signature;       // 0x4D42 is "BM"
-    std::optional<std::uint32_t> fileSize;
-    std::optional<std::uint32_t> pixelDataOffset;
-    std::optional<std::uint32_t> infoSize;        // only the size field: the header written keeps its kind's length
-    std::optional<std::int32_t> width;            // the core header writes the low 16 bits
-    std::optional<std::int32_t> height;           // as stored: negative is top-down
-    std::optional<std::uint16_t> planes;
-    std::optional<std::uint16_t> bitsPerPixel;
-    std::optional<std::uint32_t> compression;
-    std::optional<std::uint32_t> imageSize;
-    std::optional<std::uint32_t> usedColours;
+    std::optional<std::uint16_t> signature{};       // 0x4D42 is "BM"
+    std::optional<std::uint32_t> fileSize{};
+    std::optional<std::uint32_t> pixelDataOffset{};
+    std::optional<std::uint32_t> infoSize{};        // only the size field: the header written keeps its kind's length
+    std::optional<std::int32_t> width{};            // the core header writes the low 16 bits
+    std::optional<std::int32_t> height{};           // as stored: negative is top-down
+    std::optional<std::uint16_t> planes{};
+    std::optional<std::uint16_t> bitsPerPixel{};
+    std::optional<std::uint32_t> compression{};
+    std::optional<std::uint32_t> imageSize{};
+    std::optional<std::uint32_t> usedColours{};
 };
 
 struct BmpLayout {
@@ -67,23 +67,23 @@ struct BmpLayout {
     // The colour table, 0x00RRGGBB per entry (3 bytes each after a core
     // header, 4 otherwise). The used-colours field is written as 0 when the
     // table is full for the bit depth, else as its size.
-    std::vector<std::uint32_t> palette;
+    std::vector<std::uint32_t> palette{};
     // Written after a 40-byte header with bit-field compression, and always
     // inside V4 and V5 headers.
-    ColourMasks masks;
+    ColourMasks masks{};
     // Bytes of 0xEE between the colour table and the pixel data; the
     // pixel-data offset points past them.
     std::uint32_t gapBeforePixels = 0;
-    BmpFields fields;
+    BmpFields fields{};
     // Stops the file after this many bytes (headers included).
-    std::optional<std::uint64_t> truncated;
+    std::optional<std::uint64_t> truncated{};
 };
 
 // Fills `values` (layout.width entries) with the stored values of picture row `row`.
 using RowSource = std::function<void(std::int32_t row, std::span<std::uint32_t> values)>;
 
 // The whole file in memory. `values` holds width * height stored values, rows top-down.
-std::vector<std::uint8_t> Encode(const BmpLayout& layout, std::span<const std::uint32_t> values);
+std::vector<std::uint8_t> Encode(const BmpLayout& layout, const std::vector<std::uint32_t>& values);
 std::vector<std::uint8_t> Encode(const BmpLayout& layout, const RowSource& rows);
 
 // The file with `pixelData` written as it stands after the headers and colour table.

@@ -1,0 +1,53 @@
+#pragma once
+
+// Small helpers shared by the picture tests: decoding bytes in memory,
+// catching a load's error, and the picture's pixels as one list.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "BmpReader.h"
+#include "BmpWriter.h"
+#include "Exceptions.h"
+
+struct Failure {
+    std::string className;
+    std::string message;
+    friend bool operator==(const Failure&, const Failure&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Failure& f) {
+        return out << f.className << ": " << f.message;
+    }
+};
+
+inline const Failure kReadError{"EReadError", "Stream read error"};
+inline const Failure kInvalid{"EInvalidGraphic", "Bitmap image is not valid"};
+inline const Failure kOutOfMemory{"EOSError", "System Error.  Code: 12.\nCannot allocate memory"};
+
+inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
+    MemorySource source(bytes);
+    return DecodeBmp(source, limits);
+}
+
+// The error `action` throws, or nothing.
+template <typename Action>
+std::optional<Failure> FailureOf(Action action) {
+    try {
+        action();
+    } catch (const Exception& error) {
+        return Failure{error.ClassName(), error.Message()};
+    }
+    return std::nullopt;
+}
+
+// All pixels, rows top-down.
+inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
+    std::vector<Pixel> pixels;
+    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+        pixels.insert(pixels.end(), picture.Row(y), picture.Row(y) + picture.Width());
+    }
+    return pixels;
+}

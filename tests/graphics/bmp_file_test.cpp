@@ -1,0 +1,178 @@
+// Loading a picture from a file: how the file is opened, shared and closed,
+// and what the picture holds after a load that fails.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "Bitmap.h"
+#include "Fixtures.h"
+#include "ReadOnlyFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bmpwriter;
+
+// Each test runs in a fresh folder of its own, its current folder.
+class PictureFile : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("picture-test-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    // A 3 x 2 picture, written as "panorama.bmp".
+    static void WritePicture(const std::string& name = "panorama.bmp") {
+        const BmpLayout layout{.width = 3, .height = 2, .bitsPerPixel = 24};
+        WriteBytes(name, Encode(layout, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606}));
+    }
+    static std::vector<Pixel> PixelsOf(const TBitmap& picture) {
+        std::vector<Pixel> pixels;
+        for (std::int32_t y = 0; y < picture.Height(); ++y) {
+            pixels.insert(pixels.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
+        }
+        return pixels;
+    }
+    static const std::vector<Pixel>& Expected() {
+        static const std::vector<Pixel> pixels = {0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404, 0xFF050505, 0xFF060606};
+        return pixels;
+    }
+    static void ExpectEmpty(const TBitmap& picture) {
+        EXPECT_EQ(picture.Width(), 0);
+        EXPECT_EQ(picture.Height(), 0);
+        EXPECT_EQ(picture.ScanLine(0), nullptr);
+        EXPECT_EQ(picture.Canvas().Surface().bits, nullptr);
+    }
+    // Whether this file system grants read leases to this process.
+    static bool LeasesWork() {
+        WritePicture("probe.bmp");
+        const int fd = open("probe.bmp", O_RDONLY);
+        const bool works = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        close(fd);
+        return works;
+    }
+
+private:
+    fs::path previous_;
+    fs::path folder_;
+};
+
+TEST_F(PictureFile, LoadsFromTheCurrentFolderAndBindsItsCanvas) {
+    WritePicture();
+    TBitmap picture;
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_EQ(picture.Height(), 2);
+    EXPECT_EQ(PixelsOf(picture), Expected());
+    const PixelSurface& surface = picture.Canvas().Surface();
+    EXPECT_EQ(surface.bits, picture.ScanLine(0));
+    EXPECT_EQ(surface.width, 3);
+    EXPECT_EQ(surface.height, 2);
+    EXPECT_EQ(surface.stride, 3);
+}
+
+TEST_F(PictureFile, EmptyFileGivesAnEmptyPictureWithoutError) {
+    WriteBytes("panorama.bmp", {});
+    TBitmap picture;
+    EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("panorama.bmp"); }), std::nullopt);
+    ExpectEmpty(picture);
+}
+
+TEST_F(PictureFile, WhatIsNotAReadableRegularFileIsNotOpened) {
+    fs::create_directory("folder.bmp");
+    ASSERT_EQ(mkfifo("fifo.bmp", 0600), 0);  // nobody writes to it: opening must not wait for a writer
+    WritePicture("unreadable.bmp");
+    fs::permissions("unreadable.bmp", fs::perms::none);
+    const bool rootReadsAnyway = access("unreadable.bmp", R_OK) == 0;
+    for (const std::string name : {"panorama.bmp", "no/such/folder.bmp", "folder.bmp", "fifo.bmp", "/dev/zero",
+                                   "/dev/null", "unreadable.bmp", ""}) {
+        if (name == "unreadable.bmp" && rootReadsAnyway) continue;
+        TBitmap picture;
+        EXPECT_EQ(FailureOf([&] { picture.LoadFromFile(name); }), (Failure{"EFOpenError", "Cannot open file " + name}))
+            << name;
+        ExpectEmpty(picture);
+    }
+}
+
+TEST_F(PictureFile, FailedLoadLeavesThePictureEmpty) {
+    WritePicture();
+    WriteBytes("broken.bmp", std::vector<std::uint8_t>(20, 'x'));
+    TBitmap picture;
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("broken.bmp"); }), kInvalid);
+    ExpectEmpty(picture);
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("missing.bmp"); }),
+              (Failure{"EFOpenError", "Cannot open file missing.bmp"}));
+    ExpectEmpty(picture);
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST_F(PictureFile, FileIsClosedWhenTheLoadReturns) {
+    WritePicture();
+    WriteBytes("broken.bmp", std::vector<std::uint8_t>(5, 'x'));
+    const std::size_t before = OpenDescriptors();
+    TBitmap picture;
+    EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("broken.bmp"); }), kReadError);
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(OpenDescriptors(), before);
+    // Changing, renaming or deleting the file afterwards changes nothing.
+    WriteBytes("panorama.bmp", std::vector<std::uint8_t>(64, 0));
+    fs::rename("panorama.bmp", "renamed.bmp");
+    fs::remove("renamed.bmp");
+    EXPECT_EQ(PixelsOf(picture), Expected());
+}
+
+TEST_F(PictureFile, FileOpenForWritingElsewhereIsRefused) {
+    if (!LeasesWork()) GTEST_SKIP() << "this file system grants no read leases here";
+    WritePicture();
+    const int writer = open("panorama.bmp", O_WRONLY);
+    ASSERT_GE(writer, 0);
+    TBitmap picture;
+    EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("panorama.bmp"); }),
+              (Failure{"EFOpenError", "Cannot open file panorama.bmp"}));
+    close(writer);
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(PixelsOf(picture), Expected());
+}
+
+TEST_F(PictureFile, WriterWaitsWhileTheFileIsReadAndNoSignalEndsTheReader) {
+    if (!LeasesWork()) GTEST_SKIP() << "this file system grants no read leases here";
+    WritePicture();
+    {
+        ReadOnlyFile file("panorama.bmp");
+        ASSERT_TRUE(file.Leased());
+        // A writer that may not wait is turned away; its attempt breaks the
+        // lease, which would signal this process if the signal were not cleared.
+        EXPECT_EQ(open("panorama.bmp", O_WRONLY | O_NONBLOCK), -1);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        usleep(100'000);
+        std::uint8_t bytes[2] = {};
+        EXPECT_EQ(file.ReadAt(0, bytes), 2u);
+        EXPECT_EQ(bytes[0], 'B');
+    }
+    const int writer = open("panorama.bmp", O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0) << "the lease is released when the file is closed";
+    close(writer);
+}
+
+}  // namespace
