@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using WindowId = unsigned long;  // an X window
+
+// A rectangle of the screen, in root-window pixels.
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Pixels read back from the screen, 0x00RRGGBB, rows top-down.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    bool operator==(const Screenshot&) const = default;
+};
+
+// What a user sees and does on an X display: the windows the window manager
+// holds, their places, the screen's pixels, and the mouse and keyboard
+// (through the XTEST extension).
+class Desktop {
+public:
+    explicit Desktop(const std::string& displayName);  // throws std::runtime_error
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop();
+
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // The managed top-level windows whose title is exactly `title`.
+    std::vector<WindowId> WindowsTitled(std::string_view title);
+    std::optional<WindowId> FindWindow(std::string_view title);
+    std::vector<std::string> Titles();  // of every managed window, for messages
+
+    ScreenArea ClientArea(WindowId window);  // inside the frame
+    ScreenArea Frame(WindowId window);       // with the window manager's frame and title bar
+
+    Screenshot Grab(const ScreenArea& area);
+
+    void Click(int x, int y);
+    void PressKey(std::string_view keysymName);  // e.g. "Return"
+
+    // Requests to the window manager, as its title bar and frame would make them.
+    void Resize(WindowId window, int clientWidth, int clientHeight);
+    void SetMaximised(WindowId window, bool maximised);
+    void Activate(WindowId window);
+    void Close(WindowId window);  // the close button: WM_DELETE_WINDOW
+
+private:
+    std::vector<WindowId> ManagedWindows();
+    std::string Title(WindowId window);
+    std::vector<unsigned long> Property(WindowId window, const char* name, unsigned long type, long count);
+    void SendToRoot(WindowId window, const char* message, const std::vector<long>& data);
+
+    struct _XDisplay* display_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "Desktop.h"
+#include "VirtualDisplay.h"
+
+// One run of the viewer as a user has it: a fresh X display with a window
+// manager, a scratch folder the program is started in, and the program.
+class ViewerSession {
+public:
+    ViewerSession(int screenWidth, int screenHeight);
+    ~ViewerSession();
+
+    // The folder the viewer is started in; put its panorama.bmp here first.
+    const std::filesystem::path& StartFolder() const noexcept { return startFolder_; }
+    const std::filesystem::path& Scratch() const noexcept { return scratch_; }
+
+    void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {});
+    ChildProcess& Program() { return *program_; }
+    Desktop& Screen() { return *desktop_; }
+    std::string ProgramOutput() const;  // what it wrote to stdout and stderr so far
+
+    // Polls for the managed window titled `title`; nothing after `timeout`.
+    std::optional<WindowId> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+
+private:
+    std::filesystem::path scratch_;
+    std::filesystem::path startFolder_;
+    std::unique_ptr<VirtualDisplay> display_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<ChildProcess> program_;
+};

@@ -1,0 +1,136 @@
+#include "VirtualDisplay.h"
+
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+
+// Xvfb writes the display number it chose, and a newline, to -displayfd;
+// the display's name is that number after a colon.
+std::string ReadDisplayName(int fd, ChildProcess& server) {
+    char digits[16] = {':'};
+    std::size_t length = 1;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline && length < sizeof digits) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            if (read(fd, &digits[length], 1) != 1) {
+                break;
+            }
+            if (digits[length] == '\n') {
+                return std::string(digits, length);
+            }
+            ++length;
+        } else if (!server.Running()) {
+            break;
+        }
+    }
+    throw std::runtime_error("Xvfb did not report a display number");
+}
+
+bool Lists(Display* display, Window window) {
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 1024, False, XA_WINDOW, &type, &format,
+                           &items, &remaining, &data) == Success &&
+        format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
+        found = std::find(windows, windows + items, window) != windows + items;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+// True once the window manager has taken on a window of our own. Its
+// announcing itself on the root window is not enough: for a moment after
+// that, it may still miss windows that are mapped.
+bool WindowManagerTakesWindows(Display* display, const std::function<bool()>& keepWaiting) {
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    for (int attempt = 0; !managed && keepWaiting(); ++attempt) {
+        if (attempt % 25 == 0) {  // mapped again now and then, in case it was missed
+            XUnmapWindow(display, probe);
+            XMapWindow(display, probe);
+            XSync(display, False);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        managed = Lists(display, probe);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return managed;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::path& scratchFolder) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    try {
+        server_ = std::make_unique<ChildProcess>(Launch{
+            .command = {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+            .folder = {},
+            .environment = {},
+            .output = scratchFolder / "xvfb.log",
+            .inheritedFd = pipeEnds[1]});
+    } catch (...) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        throw;
+    }
+    close(pipeEnds[1]);
+    try {
+        name_ = ReadDisplayName(pipeEnds[0], *server_);
+    } catch (...) {
+        close(pipeEnds[0]);
+        throw;
+    }
+    close(pipeEnds[0]);
+
+    // An empty configuration folder: the default openbox, whatever the user has set up.
+    const std::filesystem::path config = scratchFolder / "openbox-config";
+    std::filesystem::create_directories(config);
+    windowManager_ = std::make_unique<ChildProcess>(Launch{
+        .command = {"openbox", "--sm-disable"},
+        .folder = {},
+        .environment = {{"DISPLAY", name_}, {"XDG_CONFIG_HOME", config.string()}},
+        .output = scratchFolder / "openbox.log",
+        .inheritedFd = -1});
+
+    Display* display = XOpenDisplay(name_.c_str());
+    if (display == nullptr) {
+        throw std::runtime_error("cannot connect to " + name_);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const bool ready = WindowManagerTakesWindows(
+        display, [&] { return std::chrono::steady_clock::now() < deadline && windowManager_->Running(); });
+    XCloseDisplay(display);
+    if (!ready) {
+        throw std::runtime_error("openbox did not start on " + name_);
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    windowManager_.reset();
+    server_.reset();
+}
