@@ -1,0 +1,110 @@
+#include "FormsTesting.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <unistd.h>
+
+#include "BmpWriter.h"
+#include "Form.h"
+#include "FormWindow.h"
+
+std::uint32_t CodedPixel(std::int32_t x, std::int32_t y) {
+    return (static_cast<std::uint32_t>(x) & 0xFFF) << 12 | (static_cast<std::uint32_t>(y) & 0xFFF);
+}
+
+std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height) {
+    const bmpwriter::BmpLayout layout{.width = width, .height = height, .bitsPerPixel = 24};
+    return bmpwriter::Encode(layout, [](std::int32_t row, std::span<std::uint32_t> values) {
+        for (std::size_t x = 0; x < values.size(); ++x) values[x] = CodedPixel(static_cast<std::int32_t>(x), row);
+    });
+}
+
+namespace {
+
+std::filesystem::path NewFolder() {
+    static std::atomic<int> count{0};
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("forms-test-" + std::to_string(getpid()) + "-" + std::to_string(count++));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+PictureFolder::PictureFolder() : previous_(std::filesystem::current_path()), folder_(NewFolder()) {
+    std::filesystem::current_path(folder_);
+}
+
+PictureFolder::PictureFolder(std::span<const std::uint8_t> panorama) : PictureFolder() {
+    bmpwriter::WriteBytes((folder_ / "panorama.bmp").string(), panorama);
+}
+
+PictureFolder::~PictureFolder() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+QImage OnScreen(TForm& form) {
+    FormWindow& window = form.Window();
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QPushButton& ButtonCaptioned(TForm& form, const QString& caption) {
+    for (QPushButton* button : form.Window().findChildren<QPushButton*>()) {
+        if (button->text() == caption) return *button;
+    }
+    throw std::runtime_error("no button captioned " + caption.toStdString());
+}
+
+void ClickButton(TForm& form, const QString& caption) {
+    QTest::mouseClick(&ButtonCaptioned(form, caption), Qt::LeftButton);
+}
+
+void ShowAndWait(TForm& form) {
+    form.Show();
+    (void)QTest::qWaitForWindowExposed(&form.Window());
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void HandleEventsFor(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+ErrorBoxWatcher::ErrorBoxWatcher(std::function<bool()> pressWhen) : pressWhen_(std::move(pressWhen)) {
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
+    poll_.start(5);
+}
+
+void ErrorBoxWatcher::Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    if (box != current_) {
+        current_ = box;
+        Shown shown{box->text(), box->windowTitle(), box->icon(), static_cast<int>(box->buttons().size()),
+                    box->button(QMessageBox::Ok) != nullptr, false};
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != box && window->isVisible()) shown.anotherWindowVisible = true;
+        }
+        shown_.push_back(shown);
+    }
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    if (ok != nullptr && pressWhen_()) {
+        current_ = nullptr;
+        ok->click();
+    }
+}

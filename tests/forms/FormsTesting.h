@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class TForm;
+
+// A picture whose pixel (x, y) holds its own coordinates, x in the upper and
+// y in the lower 12 bits of 0xRRGGBB, so a painted pixel tells where it came from.
+std::uint32_t CodedPixel(std::int32_t x, std::int32_t y);
+std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height);
+
+// A fresh folder that is the current one while the object lives; it holds
+// "panorama.bmp" with the given bytes, or nothing.
+class PictureFolder {
+public:
+    PictureFolder();
+    explicit PictureFolder(std::span<const std::uint8_t> panorama);
+    ~PictureFolder();
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
+
+// What the screen shows of the form's client area: the window as the
+// platform holds it, not painted anew.
+QImage OnScreen(TForm& form);
+QPushButton& ButtonCaptioned(TForm& form, const QString& caption);
+void ClickButton(TForm& form, const QString& caption);
+void ShowAndWait(TForm& form);
+
+// Handles events until `done` holds; false if it does not within seconds.
+bool WaitUntil(const std::function<bool()>& done, int seconds = 10);
+// Handles events for the given time.
+void HandleEventsFor(int milliseconds);
+
+// Watches for error boxes: records what each showed and presses its OK
+// button once `pressWhen` holds (at once by default).
+class ErrorBoxWatcher : public QObject {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttonCount = 0;
+        bool okButton = false;
+        bool anotherWindowVisible = false;  // any other top-level window shown at that moment
+    };
+
+    explicit ErrorBoxWatcher(std::function<bool()> pressWhen = [] { return true; });
+
+    const std::vector<Shown>& ShownBoxes() const noexcept { return shown_; }
+
+private:
+    void Poll();
+
+    std::function<bool()> pressWhen_;
+    std::vector<Shown> shown_;
+    QTimer poll_;
+    QMessageBox* current_ = nullptr;
+};

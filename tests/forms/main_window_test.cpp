@@ -1,0 +1,269 @@
+// The viewer's window in-process on Qt's offscreen platform: what it shows,
+// read back from the screen, and how it answers clicks, ticks and errors.
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "FormWindow.h"
+#include "FormsTesting.h"
+#include "Unit1.h"
+
+namespace {
+
+constexpr std::int32_t PictureWidth = 1000;
+constexpr std::int32_t PictureHeight = 300;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PanOffset = 0;
+        PanStep = 0;
+        Application->Initialize();
+    }
+
+    void TearDown() override {
+        Application->DestroyComponents();
+        Form1 = nullptr;
+        Panorama.reset();
+    }
+
+    // Creates the window in a folder holding `picture`, as the program does.
+    void CreateWindow(std::span<const std::uint8_t> picture) {
+        PictureFolder folder(picture);
+        Application->CreateForm(Form1);
+    }
+
+    // Every client pixel above the buttons shows picture column x + offset,
+    // or the form's colour where that column is outside the picture.
+    static QMargins FrameOf(TForm& form) { return form.Window().windowHandle()->frameMargins(); }
+
+    static void ExpectStripAt(std::int32_t offset, std::int32_t pictureWidth = PictureWidth) {
+        const QImage screen = OnScreen(*Form1);
+        ASSERT_EQ(screen.width(), Form1->ClientWidth());
+        const Pixel background = ColorToPixel(Form1->Color()) & 0xFFFFFF;
+        for (std::int32_t y = 0; y < std::min(200, screen.height()); y += 7) {
+            for (std::int32_t x = 0; x < screen.width(); ++x) {
+                const std::int64_t column = std::int64_t{x} + offset;
+                const bool inside = column >= 0 && column < pictureWidth && y < PictureHeight;
+                const Pixel expected = inside ? CodedPixel(static_cast<std::int32_t>(column), y) : background;
+                ASSERT_EQ(screen.pixel(x, y) & 0xFFFFFF, expected) << "at " << x << "," << y << " offset " << offset;
+            }
+        }
+    }
+
+    const std::vector<std::uint8_t> picture_ = CodedPicture(PictureWidth, PictureHeight);
+};
+
+TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+
+    EXPECT_EQ(Form1->Caption(), "Form1");
+    EXPECT_EQ(Form1->Window().windowTitle(), "Form1");
+    EXPECT_EQ(Form1->Width(), 246);
+    EXPECT_EQ(Form1->Height(), 261);
+    // The client area is what the frame the platform reports leaves.
+    const QMargins frame = FrameOf(*Form1);
+    EXPECT_EQ(Form1->ClientWidth(), 246 - frame.left() - frame.right());
+    EXPECT_EQ(Form1->ClientHeight(), 261 - frame.top() - frame.bottom());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(Form1->Left(), screen.x() + (screen.width() - 246) / 2);
+    EXPECT_EQ(Form1->Top(), screen.y() + (screen.height() - 261) / 2);
+
+    struct Expected {
+        TButton* button;
+        const char* caption;
+        std::int32_t left;
+        std::int32_t tabOrder;
+    };
+    for (const Expected& e : {Expected{Form1->Button1, "Лева!", 0, 0}, Expected{Form1->Button2, "Стоп", 80, 1},
+                              Expected{Form1->Button3, "Права!", 160, 2}}) {
+        ASSERT_NE(e.button, nullptr);
+        EXPECT_EQ(e.button->Caption(), e.caption);
+        EXPECT_EQ(ButtonCaptioned(*Form1, QString::fromUtf8(e.caption)).geometry(), QRect(e.left, 200, 75, 25));
+        EXPECT_EQ(e.button->TabOrder(), e.tabOrder);
+    }
+    EXPECT_EQ(Form1->Button1->Owner(), Form1);
+    EXPECT_EQ(Form1->Owner(), Application);
+    EXPECT_EQ(Application->MainForm(), Form1);
+    EXPECT_TRUE(Form1->DoubleBuffered());
+
+    ASSERT_NE(Form1->Timer1, nullptr);
+    EXPECT_EQ(Form1->Timer1->Interval(), 50u);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+TEST_F(MainWindowTest, FirstPaintShowsThePicturesTopLeftCornerAndNothingMoves) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    ExpectStripAt(0);
+    HandleEventsFor(200);
+    EXPECT_EQ(PanOffset, 0);
+    ExpectStripAt(0);
+}
+
+TEST_F(MainWindowTest, EachTickMovesTheStripByOneStepAndIsOnScreenAtOnce) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+
+    PanStep = 5;
+    for (std::int32_t tick = 1; tick <= 3; ++tick) {
+        Form1->Timer1Timer(Form1->Timer1);  // repaints before it returns: no event is handled here
+        ExpectStripAt(5 * tick);
+    }
+    PanStep = -5;
+    for (int tick = 0; tick < 5; ++tick) Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_EQ(PanOffset, -10);
+    ExpectStripAt(-10);  // left of the picture: the form's colour
+}
+
+TEST_F(MainWindowTest, ButtonsScrollLeftStopAndResume) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+
+    ClickButton(*Form1, "Стоп");  // before anything else: nothing changes
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(PanStep, 0);
+
+    ClickButton(*Form1, "Лева!");
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    ASSERT_TRUE(WaitUntil([] { return PanOffset >= 15; }));
+    ClickButton(*Form1, "Стоп");
+    const std::int32_t stoppedAt = PanOffset;
+    EXPECT_EQ(stoppedAt % 5, 0);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    ExpectStripAt(stoppedAt);
+
+    HandleEventsFor(200);
+    EXPECT_EQ(PanOffset, stoppedAt);
+    Form1->Repaint();  // later paints show the same strip
+    ExpectStripAt(stoppedAt);
+
+    ClickButton(*Form1, "Лева!");
+    ASSERT_TRUE(WaitUntil([&] { return PanOffset >= stoppedAt + 10; }));
+    ClickButton(*Form1, "Стоп");
+    EXPECT_EQ(PanStep, 5);
+    ExpectStripAt(PanOffset);
+}
+
+TEST_F(MainWindowTest, ScrollRightRunsPastTheLeftEdge) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    ClickButton(*Form1, "Права!");
+    ASSERT_TRUE(WaitUntil([] { return PanOffset <= -15; }));
+    ClickButton(*Form1, "Стоп");
+    EXPECT_EQ(PanStep, -5);
+    ExpectStripAt(PanOffset);
+}
+
+TEST_F(MainWindowTest, StripFollowsResizeAndMaximiseWhileButtonsStay) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    PanStep = 5;
+    Form1->Timer1Timer(Form1->Timer1);
+
+    Form1->SetWidth(400);
+    Form1->SetHeight(350);
+    const QMargins frame = FrameOf(*Form1);
+    const QSize client(400 - frame.left() - frame.right(), 350 - frame.top() - frame.bottom());
+    ASSERT_TRUE(WaitUntil([&] { return OnScreen(*Form1).size() == client; }));
+    EXPECT_EQ(Form1->ClientWidth(), client.width());
+    EXPECT_EQ(Form1->ClientHeight(), client.height());
+    ExpectStripAt(5);
+    EXPECT_EQ(ButtonCaptioned(*Form1, "Права!").geometry(), QRect(160, 200, 75, 25));
+
+    Form1->SetWindowState(TWindowState::wsMaximized);
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize maximised = available.shrunkBy(FrameOf(*Form1));
+    ASSERT_TRUE(WaitUntil([&] { return OnScreen(*Form1).size() == maximised; }));
+    EXPECT_EQ(Form1->WindowState(), TWindowState::wsMaximized);
+    EXPECT_EQ(Form1->ClientWidth(), maximised.width());
+    EXPECT_EQ(Form1->ClientHeight(), maximised.height());
+    ExpectStripAt(5);
+}
+
+// Files that cannot be read: the box shows exactly its message and the
+// application's title before the window opens; then the window opens with
+// the empty picture and the commands still work.
+TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
+    std::vector<std::uint8_t> invalid = picture_;
+    invalid[0] = 'X';
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "Cannot open file panorama.bmp."},
+        {"short", std::vector<std::uint8_t>{'B', 'M', 0, 0, 0}, "Stream read error."},
+        {"not a BMP", invalid, "Bitmap image is not valid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanOffset = 0;
+        PanStep = 0;
+        {
+            ErrorBoxWatcher watcher;
+            if (c.file) {
+                CreateWindow(*c.file);
+            } else {
+                PictureFolder empty;
+                Application->CreateForm(Form1);
+            }
+            ASSERT_EQ(watcher.ShownBoxes().size(), 1u);
+            const ErrorBoxWatcher::Shown& box = watcher.ShownBoxes().front();
+            EXPECT_EQ(box.text, c.message);
+            EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_EQ(box.buttonCount, 1);
+            EXPECT_TRUE(box.okButton);
+            EXPECT_FALSE(box.anotherWindowVisible);
+        }
+        ASSERT_NE(Form1, nullptr);
+        ASSERT_NE(Panorama, nullptr);
+        EXPECT_EQ(Panorama->Width(), 0);
+        ShowAndWait(*Form1);
+        ExpectStripAt(0, 0);  // nothing but the form's colour
+
+        ClickButton(*Form1, "Лева!");
+        ASSERT_TRUE(WaitUntil([] { return PanOffset >= 5; }));
+        ClickButton(*Form1, "Стоп");
+        EXPECT_FALSE(Form1->Timer1->Enabled());
+        Application->DestroyComponents();
+    }
+}
+
+TEST_F(MainWindowTest, EmptyPictureFileOpensQuietly) {
+    ErrorBoxWatcher watcher;
+    CreateWindow({});
+    EXPECT_TRUE(watcher.ShownBoxes().empty());
+    ASSERT_NE(Panorama, nullptr);
+    EXPECT_EQ(Panorama->Width(), 0);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+TEST_F(MainWindowTest, ClosingWhileScrollingEndsTheRunAtOnce) {
+    CreateWindow(picture_);
+    std::int32_t offsetAtClose = 0;
+    QTimer::singleShot(0, [] { ClickButton(*Form1, "Лева!"); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (PanOffset < 10) return;
+        offsetAtClose = PanOffset;
+        Form1->Close();
+    });
+    closer.start(1);
+    Application->Run();
+
+    EXPECT_GE(offsetAtClose, 10);
+    EXPECT_EQ(PanOffset, offsetAtClose);  // no tick after the close
+    EXPECT_EQ(Panorama, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0u);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace
