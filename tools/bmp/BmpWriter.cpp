@@ -143,7 +143,7 @@ public:
 
 private:
     void Put(std::span<const std::uint8_t> data) override {
-        if (std::fwrite(data.data(), 1, data.size(), file_.get()) != data.size()) Fail();
+        if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_.get()) != data.size()) Fail();
     }
     void PutAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
         const off_t end = ftello(file_.get());
