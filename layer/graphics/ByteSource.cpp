@@ -19,7 +19,7 @@ BufferedReader::BufferedReader(ByteSource& source, std::uint64_t begin, std::uin
       capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - begin))),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {}
 
-std::span<const std::uint8_t> BufferedReader::Peek(std::size_t count) {
+std::span<const std::uint8_t> BufferedReader::Refill(std::size_t count) {
     count = std::min(count, capacity_);
     if (tail_ - head_ < count) {
         std::memmove(buffer_.get(), buffer_.get() + head_, tail_ - head_);

@@ -43,13 +43,18 @@ public:
 
     // The next min(count, Capacity()) bytes, or fewer where the range or the
     // source ends. They stay valid until the next call.
-    std::span<const std::uint8_t> Peek(std::size_t count);
+    std::span<const std::uint8_t> Peek(std::size_t count) {
+        if (tail_ - head_ >= count) return {buffer_.get() + head_, count};  // the usual case, kept inline
+        return Refill(count);
+    }
     // The next `count` bytes (at most Capacity()); throws EReadError when
     // they are not all there.
     std::span<const std::uint8_t> ReadExact(std::size_t count);
     void Skip(std::uint64_t count) noexcept;
 
 private:
+    std::span<const std::uint8_t> Refill(std::size_t count);
+
     ByteSource& source_;
     std::uint64_t position_;  // of the first unread byte
     std::uint64_t end_;

@@ -1,8 +1,16 @@
 #include "RunLength.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// The index of pixel `i` of an absolute block: RLE4 packs two per byte.
+std::uint8_t IndexAt(const std::uint8_t* bytes, std::size_t i, bool fourBit) noexcept {
+    if (!fourBit) return bytes[i];
+    const std::uint8_t byte = bytes[i / 2];
+    return i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+}
 
 // The position of the next pixel, in the order the data stores them: row 0
 // is the picture's bottom row. `x` never passes the width.
@@ -13,11 +21,24 @@ public:
 
     bool Done() const noexcept { return y_ >= height_; }
 
-    void Put(Pixel colour) noexcept {
-        if (x_ < width_) Row(y_)[x_++] = colour;
+    // `count` pixels alternating between two colours, clipped to the row.
+    void Run(std::size_t count, Pixel first, Pixel second) noexcept {
+        const std::int64_t shown = std::min<std::int64_t>(static_cast<std::int64_t>(count), width_ - x_);
+        Pixel* out = Row(y_) + x_;
+        if (first == second) {
+            std::fill(out, out + shown, first);
+        } else {
+            for (std::int64_t i = 0; i < shown; ++i) out[i] = i % 2 == 0 ? first : second;
+        }
+        x_ += shown;
     }
-    // Pixels left in this row: runs beyond them are clipped.
-    std::int64_t RoomInRow() const noexcept { return width_ - x_; }
+    // `count` pixels of the given indices, clipped to the row.
+    void Indices(const std::uint8_t* bytes, std::size_t count, bool fourBit, const std::array<Pixel, 256>& palette) noexcept {
+        const std::int64_t shown = std::min<std::int64_t>(static_cast<std::int64_t>(count), width_ - x_);
+        Pixel* out = Row(y_) + x_;
+        for (std::int64_t i = 0; i < shown; ++i) out[i] = palette[IndexAt(bytes, static_cast<std::size_t>(i), fourBit)];
+        x_ += shown;
+    }
 
     // Moves by a delta: `right` columns (no further than the row's end) and `down` rows.
     void SkipBy(std::int64_t right, std::int64_t down) noexcept { SkipTo(std::min(x_ + right, width_), y_ + down); }
@@ -44,13 +65,6 @@ private:
     std::int64_t y_ = 0;
 };
 
-// The index of pixel `i` of a run or an absolute block: RLE4 packs two per byte.
-std::uint8_t IndexAt(const std::uint8_t* bytes, std::size_t i, bool fourBit) noexcept {
-    if (!fourBit) return bytes[i];
-    const std::uint8_t byte = bytes[i / 2];
-    return i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
 }  // namespace
 
 void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& picture) {
@@ -64,9 +78,7 @@ void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& pic
         data.Skip(2);
         if (count > 0) {  // a run of `count` pixels
             // RLE4 runs alternate the byte's two indices.
-            const Pixel colours[2] = {palette[fourBit ? value >> 4 : value], palette[fourBit ? value & 0x0F : value]};
-            const std::size_t shown = static_cast<std::size_t>(std::min<std::int64_t>(count, cursor.RoomInRow()));
-            for (std::size_t i = 0; i < shown; ++i) cursor.Put(colours[i % 2]);
+            cursor.Run(count, palette[fourBit ? value >> 4 : value], palette[fourBit ? value & 0x0F : value]);
         } else if (value == 0) {
             cursor.SkipToNextRow();
         } else if (value == 1) {
@@ -81,7 +93,7 @@ void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& pic
             const std::size_t bytes = fourBit ? (value + 1u) / 2 : value;
             const std::span<const std::uint8_t> block = data.Peek(bytes + bytes % 2);
             const std::size_t present = std::min<std::size_t>(value, fourBit ? block.size() * 2 : block.size());
-            for (std::size_t i = 0; i < present; ++i) cursor.Put(palette[IndexAt(block.data(), i, fourBit)]);
+            cursor.Indices(block.data(), present, fourBit, palette);
             if (present < value) return;
             data.Skip(block.size());
         }
