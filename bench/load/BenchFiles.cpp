@@ -1,9 +1,8 @@
 #include "BenchFiles.h"
 
-#include <cstdio>
 #include <filesystem>
 
-#include "BmpWriter.h"
+#include "CachedPicture.h"
 
 namespace {
 
@@ -51,10 +50,7 @@ struct FileRecipe {
 };
 
 std::vector<FileRecipe> Recipes() {
-    bmpwriter::BmpLayout trueColour;
-    trueColour.width = kWidth;
-    trueColour.height = kHeight;
-    trueColour.bitsPerPixel = 24;
+    const bmpwriter::BmpLayout trueColour = TrueColourLayout(kWidth, kHeight);
     bmpwriter::BmpLayout paletted = trueColour;
     paletted.bitsPerPixel = 8;
     paletted.palette = RainbowPalette();
@@ -71,17 +67,10 @@ std::vector<FileRecipe> Recipes() {
 
 std::vector<BenchFile> EnsureBenchFiles(const std::string& folder) {
     namespace fs = std::filesystem;
-    fs::create_directories(folder);
     std::vector<BenchFile> files;
     for (const FileRecipe& recipe : Recipes()) {
         const fs::path path = fs::path(folder) / recipe.fileName;
-        if (!fs::is_regular_file(path)) {
-            std::fprintf(stderr, "writing %s\n", path.c_str());
-            // Written under another name first, so that an interrupted run leaves no half file to reuse.
-            const fs::path partial = path.string() + ".partial";
-            bmpwriter::WriteFile(partial.string(), recipe.layout, recipe.rows);
-            fs::rename(partial, path);
-        }
+        WriteOnce(path.string(), recipe.layout, recipe.rows);
         files.push_back({recipe.label, path.string(), kWidth, kHeight, fs::file_size(path)});
     }
     return files;
