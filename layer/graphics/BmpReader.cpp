@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,32 +59,34 @@ void DecodeRows(ByteSource& source, const BmpInfo& info, const PixelRows& format
 void DecodeUncompressed(ByteSource& source, const BmpInfo& info, PixelBuffer& picture) {
     const PixelRows format(info);
     const std::uint64_t dataBytes = info.pixelDataEnd - info.pixelDataBegin;
-    const std::uint64_t byBytes = dataBytes / kMinBandBytes;
-    const std::uint64_t bandCount = std::clamp<std::uint64_t>(
-        std::min<std::uint64_t>({byBytes, std::max(1u, std::thread::hardware_concurrency()), kMaxBands,
-                                 static_cast<std::uint64_t>(info.height)}),
-        1, kMaxBands);
+    const std::uint64_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t bandCount = std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>({dataBytes / kMinBandBytes, processors, kMaxBands, static_cast<std::uint64_t>(info.height)}));
     if (bandCount == 1) {
         DecodeRows(source, info, format, 0, info.height, picture);
         return;
     }
+    const std::int64_t rowsPerBand = (info.height + static_cast<std::int64_t>(bandCount) - 1) /
+                                     static_cast<std::int64_t>(bandCount);
     std::vector<std::exception_ptr> failures(bandCount);
+    const auto decodeBand = [&](std::uint64_t band) {
+        const std::int64_t first = static_cast<std::int64_t>(band) * rowsPerBand;
+        try {
+            DecodeRows(source, info, format, first, std::min(info.height, first + rowsPerBand), picture);
+        } catch (...) {
+            failures[band] = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> bands;
-        const std::int64_t rowsPerBand = (info.height + static_cast<std::int64_t>(bandCount) - 1) /
-                                         static_cast<std::int64_t>(bandCount);
         for (std::uint64_t band = 0; band < bandCount; ++band) {
-            const std::int64_t first = static_cast<std::int64_t>(band) * rowsPerBand;
-            const std::int64_t end = std::min(info.height, first + rowsPerBand);
-            bands.emplace_back([&, band, first, end] {
-                try {
-                    DecodeRows(source, info, format, first, end, picture);
-                } catch (...) {
-                    failures[band] = std::current_exception();
-                }
-            });
+            try {
+                bands.emplace_back(decodeBand, band);
+            } catch (const std::system_error&) {
+                decodeBand(band);  // no thread to be had: this one does the band
+            }
         }
-    }
+    }  // joins the bands
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
