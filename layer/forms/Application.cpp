@@ -49,9 +49,19 @@ struct TApplication::Toolkit {
 
 TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {}
 
+// The toolkit's own globals are gone by the time the program's static objects
+// are destroyed, so a toolkit still running then is left to the operating
+// system, with the forms on it, rather than ended unsafely.
 TApplication::~TApplication() {
+    if (toolkit_ == nullptr) return;
+    ReleaseComponents();
+    (void)toolkit_.release();
+}
+
+void TApplication::Shutdown() noexcept {
     DestroyComponents();
     toolkit_.reset();
+    terminated_ = false;
 }
 
 void TApplication::Initialize() {
@@ -77,8 +87,7 @@ void TApplication::Run() {
         mainForm_->Show();
         if (!terminated_) QApplication::exec();
     }
-    terminated_ = false;
-    DestroyComponents();
+    Shutdown();
 }
 
 void TApplication::Terminate() {

@@ -25,8 +25,12 @@ public:
     void CreateForm(FormClass*& reference);
 
     // Shows the main form and handles events until the program is told to end;
-    // then frees the forms. Returns at once without a main form.
+    // then shuts down. Returns at once without a main form.
     void Run();
+    // Frees the forms and ends the toolkit; Initialize may start it again. A
+    // process that uses forms without Run (a test, a benchmark) calls this
+    // before main returns: the toolkit cannot end safely after that.
+    void Shutdown() noexcept;
     // Ends the event loop, including any message box open in it.
     void Terminate();
 
@@ -45,7 +49,6 @@ protected:
     void Removing(const TComponent& component) noexcept override;
 
 private:
-
     struct Toolkit;
     std::unique_ptr<Toolkit> toolkit_;
     std::string title_;

@@ -21,3 +21,8 @@ void TComponent::DestroyComponents() noexcept {
         components_.pop_back();
     }
 }
+
+void TComponent::ReleaseComponents() noexcept {
+    for (std::unique_ptr<TComponent>& component : components_) (void)component.release();
+    components_.clear();
+}

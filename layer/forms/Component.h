@@ -46,6 +46,9 @@ public:
 protected:
     // Told just before an owned component is freed.
     virtual void Removing(const TComponent&) noexcept {}
+    // Forgets the owned components without freeing them: only for a process
+    // that ends while they lie on a toolkit that can no longer free them.
+    void ReleaseComponents() noexcept;
 
 private:
     TComponent* owner_;

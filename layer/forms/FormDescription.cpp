@@ -159,8 +159,14 @@ private:
                     AppendUtf8(text, unit);
                 }
             } else {
+                const std::size_t end = position_;
+                const int endLine = line_;
                 SkipSpace();
-                if (Peek() != '+') break;
+                if (Peek() != '+') {
+                    position_ = end;
+                    line_ = endLine;
+                    break;
+                }
                 ++position_;
                 SkipSpace();
                 if (Peek() != '\'' && Peek() != '#') Fail("a string was expected after \"+\"");

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "Application.h"
 #include "BmpWriter.h"
 #include "Form.h"
 #include "FormWindow.h"
@@ -108,3 +111,17 @@ void ErrorBoxWatcher::Poll() {
         ok->click();
     }
 }
+
+namespace {
+
+// The toolkit has to end before main returns; each test program ends it here.
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { Application->Shutdown(); }
+};
+
+// gtest owns the environments it is given.
+[[maybe_unused]] ::testing::Environment* const toolkitEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The form-description reader: what a description sets, and the errors that
+// name the component and the property when it does not fit the form.
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Button.h"
+#include "Exceptions.h"
+#include "FormReader.h"
+#include "Timer.h"
+
+namespace {
+
+class TTestForm : public TForm {
+public:
+    TButton* Button1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    int clicks = 0;
+    void Button1Click(TObject*) { ++clicks; }
+    void FormClose(TObject*, TCloseAction&) {}
+
+    explicit TTestForm(TComponent* owner) : TForm(owner) {}
+    const PublishedMembers& Published() const override {
+        static const PublishedMembers members{
+            "TTestForm",
+            {Field("Button1", &TTestForm::Button1), Field("Timer1", &TTestForm::Timer1)},
+            {Method("Button1Click", &TTestForm::Button1Click), Method("FormClose", &TTestForm::FormClose)},
+        };
+        return members;
+    }
+};
+
+class FormReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application->Initialize(); }
+    void TearDown() override { Application->DestroyComponents(); }
+
+    TTestForm& NewForm() { return Application->CreateOwned<TTestForm>(); }
+
+    // The message of the EReadError that reading `description` throws.
+    std::string ReadError(const std::string& description) {
+        TTestForm& form = NewForm();
+        try {
+            ReadForm(form, description);
+        } catch (const EReadError& error) {
+            return error.Message();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(FormReaderTest, SetsPropertiesCreatesComponentsAndBindsHandlers) {
+    TTestForm& form = NewForm();
+    ReadForm(form, R"(object Main: TTestForm
+  Left = $10
+  Width = 300
+  Caption = 'It''s ' +
+    #1055#1088#1080'!' + #55357#56832
+  Color = clWhite
+  Font.Height = -13
+  Font.Style = [fsBold, fsItalic]
+  object Button1: TButton
+    Left = -4
+    Top = 7
+    Width = 75
+    Height = 25
+    Caption = 'Fish & Chips'
+    OnClick = Button1Click
+  end
+  object Timer1: TTimer
+    Enabled = False
+    Interval = 20
+  end
+end
+)");
+    EXPECT_EQ(form.Name(), "Main");
+    EXPECT_EQ(form.Caption(), "It's При!\U0001F600");
+    EXPECT_EQ(form.Width(), 300);
+    EXPECT_EQ(form.Left(), 16);
+    EXPECT_EQ(form.Color(), clWhite);
+    EXPECT_EQ(form.Font().Height, -13);
+    EXPECT_EQ(form.Font().Style, fsBold | fsItalic);
+
+    ASSERT_NE(form.Button1, nullptr);
+    EXPECT_EQ(form.Button1->Name(), "Button1");
+    EXPECT_EQ(form.Button1->Owner(), &form);
+    EXPECT_EQ(form.Button1->Left(), -4);
+    EXPECT_EQ(form.Button1->Caption(), "Fish & Chips");
+    form.Button1->Click();
+    EXPECT_EQ(form.clicks, 1);
+
+    ASSERT_NE(form.Timer1, nullptr);
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ(form.Timer1->Interval(), 20u);
+}
+
+TEST_F(FormReaderTest, MistakesNameTheComponentAndTheProperty) {
+    const std::string head = "object Main: TTestForm\n";
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"  object Button9: TFancyButton\n  end\n", "Error reading Button9: Class TFancyButton not found"},
+        {"  Captoin = 'x'\n", "Error reading Main.Captoin: Property Captoin does not exist"},
+        {"  object Button1: TButton\n    Colour = 5\n  end\n", "Error reading Button1.Colour: Property Colour does not exist"},
+        {"  Position = poSomewhere\n", "Error reading Main.Position: Invalid property value"},
+        {"  Color = clMauve\n", "Error reading Main.Color: Invalid property value"},
+        {"  Width = 'wide'\n", "Error reading Main.Width: Invalid property value"},
+        {"  Width = 4294967296\n", "Error reading Main.Width: Invalid property value"},
+        {"  Font.Style = [fsShouting]\n", "Error reading Main.Font.Style: Invalid property value"},
+        {"  object Timer1: TTimer\n    Interval = -1\n  end\n", "Error reading Timer1.Interval: Invalid property value"},
+        {"  object Button1: TButton\n    OnClick = Button9Click\n  end\n",
+         "Error reading Button1.OnClick: Handler Button9Click not found"},
+        {"  object Button1: TButton\n    OnClick = FormClose\n  end\n",
+         "Error reading Button1.OnClick: Handler FormClose does not fit this event"},
+        {"  OnClose = Button1Click\n", "Error reading Main.OnClose: Handler Button1Click does not fit this event"},
+        {"  object Button1: TTimer\n  end\n", "Error reading Button1: Field Button1 does not hold a TTimer"},
+        {"  object Extra: TButton\n  end\n  object Extra: TButton\n  end\n",
+         "Error reading Extra: A component named Extra already exists"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadError(head + c.body + "end\n"), c.message) << c.body;
+    }
+    EXPECT_EQ(ReadError("object Main: TOtherForm\nend\n"),
+              "Error reading Main: the description is of class TOtherForm, the form of class TTestForm");
+}
+
+TEST_F(FormReaderTest, TextThatIsNotADescriptionNamesTheLine) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "object A" + std::to_string(i) + ": TButton\n";
+    const Case cases[] = {
+        {"", "line 1: a name was expected"},
+        {"object Main: TTestForm\n  Caption = 'open\nend\n", "line 2: a string is not closed"},
+        {"object Main: TTestForm\n  Left = 12px\nend\n", "line 2: only whole numbers are understood"},
+        {"object Main: TTestForm\n  Left = 99999999999999999999\nend\n", "line 2: number too large"},
+        {"object Main: TTestForm\n  Caption = #55357\nend\n", "line 2: a character code is incomplete"},
+        {"object Main: TTestForm\n  Caption = #70000\nend\n", "line 2: character code out of range"},
+        {"object Main: TTestForm\n  Left 12\nend\n", "line 2: \"=\" was expected"},
+        {"object Main: TTestForm\n  Left = 1\n", "line 3: a name was expected"},
+        {"object Main: TTestForm\nend\nend\n", "line 3: text after the last \"end\""},
+        {deep, "line 34: components nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadError(c.text), "Error reading form description, " + c.message) << c.text;
+    }
+}
+
+// A form whose description is not among the program's resources.
+class TUndescribedForm : public TForm {
+public:
+    using TForm::TForm;
+    const PublishedMembers& Published() const override {
+        static const PublishedMembers members{"TUndescribedForm", {}, {}};
+        return members;
+    }
+};
+
+TEST_F(FormReaderTest, FailedCreationFreesTheFormAndClearsItsReference) {
+    TUndescribedForm* form = nullptr;
+    try {
+        Application->CreateForm(form);
+        FAIL() << "no error";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Resource TUNDESCRIBEDFORM not found");
+    }
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0u);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace
