@@ -29,6 +29,7 @@
 #include "Application.h"
 #include "CachedPicture.h"
 #include "ChildProcess.h"
+#include "MachineLoad.h"
 #include "ScrollRules.h"
 #include "Stats.h"
 #include "Unit1.h"
@@ -367,6 +368,7 @@ int RunBenchmark(const Settings& settings) {
     for (const std::int32_t width : kPictureWidths)
         WriteOnce(PicturePath(settings.dataFolder, width, kPictureHeight), TrueColourLayout(width, kPictureHeight),
                   RampRow);
+    PrintMachineLoad("at the start");
     PrintViewerMemory(settings.dataFolder);
     CreateViewer(settings.dataFolder);
     Ticker ticker;
@@ -376,6 +378,8 @@ int RunBenchmark(const Settings& settings) {
     if (ticker.UnpaintedTicks() != 0)
         std::printf("  WARNING: %ld ticks did not paint exactly once\n", ticker.UnpaintedTicks());
     PrintTicks(results);
+    std::printf("\n");
+    PrintMachineLoad("at the end");
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "Bitmap.h"
 #include "BenchFiles.h"
 #include "ChildProcess.h"
+#include "MachineLoad.h"
 #include "LoaderChild.h"
 #include "Stats.h"
 
@@ -170,6 +171,7 @@ int RunBenchmark(const Settings& settings) {
             outcomes[file.label][contender.name].error = warmUp.error;
         }
     }
+    PrintMachineLoad("at the start");
     std::printf("%d repetitions, loaders in turn, one process per load; medians\n",
                 settings.repetitions);
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
@@ -188,6 +190,8 @@ int RunBenchmark(const Settings& settings) {
                 idleMiB.at(self), idleMiB.at(peers));
     for (const BenchFile& file : files) PrintFileTable(file, contenders, outcomes[file.label], idleMiB);
     PrintTargets(files.front(), outcomes[files.front().label]);
+    std::printf("\n");
+    PrintMachineLoad("at the end");
     return 0;
 }
 
