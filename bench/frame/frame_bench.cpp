@@ -387,12 +387,16 @@ int RunBenchmark(const Settings& settings) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int status = 1;
     try {
-        if (argc == 5 && std::string(argv[1]) == "--viewer")
-            return RunViewerChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
-        return RunBenchmark(ParseSettings(argc, argv));
+        if (argc == 5 && std::string(argv[1]) == "--viewer") {
+            status = RunViewerChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
+        } else {
+            status = RunBenchmark(ParseSettings(argc, argv));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "frame_bench: %s\n", error.what());
-        return 1;
     }
+    Application->Shutdown();  // the toolkit must end before main returns
+    return status;
 }
