@@ -33,6 +33,12 @@ std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
     return word;  // little-endian, as the file stores it
 }
 
+// A table of every 16-bit word's pixel pays where the picture has more
+// pixels than the table has entries.
+bool UsesWordTable(const BmpInfo& info) noexcept {
+    return static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height) > (1u << 16);
+}
+
 bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
     return masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
 }
@@ -52,6 +58,11 @@ struct PixelConverters {
 
     static void Words16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[stored[2 * i] | stored[2 * i + 1] << 8];
+    }
+
+    static void Masked16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
+        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(stored[2 * i] | stored[2 * i + 1] << 8, r, g, b);
     }
 
     // Four pixels from three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
@@ -85,7 +96,7 @@ PixelRows::PixelRows(const BmpInfo& info)
       convert_(ConverterFor(info)),
       palette_(info.palette),
       masks_{info.redMask, info.greenMask, info.blueMask} {
-    if (info.bitsPerPixel == 16) {
+    if (convert_ == PixelConverters::Words16) {
         const Channel r(info.redMask), g(info.greenMask), b(info.blueMask);
         wordColours_.resize(1 << 16);
         for (std::uint32_t word = 0; word < wordColours_.size(); ++word) wordColours_[word] = FromMasks(word, r, g, b);
@@ -97,7 +108,7 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
         case 1: return PixelConverters::Indexed<1>;
         case 4: return PixelConverters::Indexed<4>;
         case 8: return PixelConverters::Indexed<8>;
-        case 16: return PixelConverters::Words16;
+        case 16: return UsesWordTable(info) ? PixelConverters::Words16 : PixelConverters::Masked16;
         case 24: return PixelConverters::Rgb24;
         default: {
             const std::uint32_t masks[3] = {info.redMask, info.greenMask, info.blueMask};

@@ -34,8 +34,8 @@ private:
     std::size_t pixelsPerGroup_;
     Converter convert_;
     std::array<Pixel, 256> palette_;
-    std::vector<Pixel> wordColours_;  // 16 bits: the pixel for each stored word
-    std::uint32_t masks_[3];          // 32 bits: red, green, blue
+    std::vector<Pixel> wordColours_;  // 16 bits, large pictures: the pixel for each stored word
+    std::uint32_t masks_[3];          // red, green, blue
 
     friend struct PixelConverters;
 };

@@ -243,6 +243,22 @@ TEST_P(RunLengthData, DecodesWithSkipsAndClipping) {
 INSTANTIATE_TEST_SUITE_P(Bmp, RunLengthData, testing::ValuesIn(RleCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Large 16-bit pictures look their colours up in a table of every word;
+// they show what small ones show.
+TEST(BmpReader, LargeSixteenBitPicturesShowWhatSmallOnesShow) {
+    for (const auto compression : {Compression::Rgb, Compression::BitFields}) {
+        BmpLayout layout{.width = 1 << 16, .height = 1, .bitsPerPixel = 16, .compression = compression,
+                         .masks = {0xF800, 0x07E0, 0x001F}};
+        const auto everyWord = [](std::int32_t, std::span<std::uint32_t> values) {
+            for (std::size_t x = 0; x < values.size(); ++x) values[x] = static_cast<std::uint32_t>(x);
+        };
+        const std::vector<Pixel> small = PixelsOf(Decode(Encode(layout, everyWord)));
+        layout.height = 2;
+        const PixelBuffer large = Decode(Encode(layout, everyWord));
+        EXPECT_EQ(std::vector<Pixel>(large.Row(1), large.Row(1) + large.Width()), small);
+    }
+}
+
 // Pictures large enough to be decoded in bands side by side, whole and cut
 // short in a later band.
 TEST(BmpReader, LargePicturesDecodeInBandsAsSmallOnes) {
