@@ -267,7 +267,7 @@ TEST_F(ViewerOnScreen, ClosingWhileScrollingEndsTheProgramAtOnce) {
     session_.Screen().Close(window_);
     const auto status = session_.Program().WaitForExit(5s);
     ASSERT_TRUE(status) << "still running 5 s after its window was closed";
-    EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0");
+    EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0") << "program output:\n" << session_.ProgramOutput();
     EXPECT_LT(Clock::now() - closed, 2s);
 }
 
