@@ -33,10 +33,10 @@ std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
     return word;  // little-endian, as the file stores it
 }
 
-// A table of every 16-bit word's pixel pays where the picture has more
+// A table of every 16-bit word's pixel pays where the file holds more
 // pixels than the table has entries.
 bool UsesWordTable(const BmpInfo& info) noexcept {
-    return static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height) > (1u << 16);
+    return (info.pixelDataEnd - info.pixelDataBegin) / 2 > (1u << 16);
 }
 
 bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {

@@ -243,8 +243,8 @@ TEST_P(RunLengthData, DecodesWithSkipsAndClipping) {
 INSTANTIATE_TEST_SUITE_P(Bmp, RunLengthData, testing::ValuesIn(RleCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Large 16-bit pictures look their colours up in a table of every word;
-// they show what small ones show.
+// 16-bit pixel data of more than 64 Ki pixels looks its colours up in a
+// table of every word; it shows what shorter data shows.
 TEST(BmpReader, LargeSixteenBitPicturesShowWhatSmallOnesShow) {
     for (const auto compression : {Compression::Rgb, Compression::BitFields}) {
         BmpLayout layout{.width = 1 << 16, .height = 1, .bitsPerPixel = 16, .compression = compression,
