@@ -85,6 +85,9 @@ std::vector<ErrorCase> ErrorCases() {
          }), kReadError},
         {"UsedColoursBeyondTheFile", Broken([](BmpLayout& l) { l.fields.usedColours = 0x3FFFFFFF; }), kReadError},
         {"UsedColoursMaximum", Broken([](BmpLayout& l) { l.fields.usedColours = 0xFFFFFFFF; }), kReadError},
+        {"UsedColoursBeyondTheFileOfAHugePicture", Broken([](BmpLayout& l) {
+             l.fields.usedColours = 0x3FFFFFFF, l.fields.width = INT32_MAX, l.fields.height = INT32_MAX;
+         }), kReadError},
         // Pixel storage the machine cannot hold: refused before anything is allocated.
         {"TooLarge", Broken([](BmpLayout& l) { l.fields.width = INT32_MAX, l.fields.height = 1 << 20; }), kOutOfMemory},
         {"TooLargeTopDown", Broken([](BmpLayout& l) { l.fields.width = 1 << 20, l.fields.height = -(1 << 30); }),

@@ -186,6 +186,12 @@ TEST(BmpReader, ImageSizeFieldBoundsThePixelDataRead) {
     EXPECT_EQ(PixelsOf(Decode(Encode(layout, {0x111111, 0x222222}))), (std::vector<Pixel>{0, 0xFF222222}));
 }
 
+TEST(BmpReader, ImageSizeBeyondTheFileReadsWhatIsThere) {
+    BmpLayout layout{.width = 1, .height = 2, .bitsPerPixel = 24};
+    layout.fields.imageSize = 0xFFFFFFFF;
+    EXPECT_EQ(PixelsOf(Decode(Encode(layout, {0x111111, 0x222222}))), (std::vector<Pixel>{0xFF111111, 0xFF222222}));
+}
+
 // Hand-made RLE data on a 4 x 3 picture whose colour table starts with S
 // (the colour of skipped pixels): rows listed top-down, stored bottom-up.
 struct RleCase {
