@@ -1,7 +1,7 @@
 // The peer image libraries that the picture reader is measured against, each
 // called as its users call it to read a BMP file. Run by load_bench, one load
 // per process (see LoaderChild.h). Every picture is kept until the process
-// ends: freeing it is not part of a load.
+// exits, and freed then: freeing is not part of a load.
 #include <QImage>
 #include <QImageReader>
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -16,17 +17,31 @@
 
 namespace {
 
+// A picture from a C library, freed with that library's function at exit.
+template <typename Picture, auto Free>
+struct Kept {
+    struct Deleter {
+        void operator()(Picture* picture) const noexcept { Free(picture); }
+    };
+    static inline std::unique_ptr<Picture, Deleter> picture;
+};
+
+void FreeStbPixels(unsigned char* pixels) { stbi_image_free(pixels); }
+void FreePixbuf(GdkPixbuf* pixbuf) { g_object_unref(pixbuf); }
+
 LoadedPicture LoadWithStb(const char* path) {
     int width = 0, height = 0, channelsInFile = 0;
     // Four channels: the 32-bit layout a toolkit draws, like the viewer's picture.
-    const unsigned char* pixels = stbi_load(path, &width, &height, &channelsInFile, 4);
+    unsigned char* pixels = stbi_load(path, &width, &height, &channelsInFile, 4);
     if (pixels == nullptr) throw std::runtime_error(stbi_failure_reason());
+    Kept<unsigned char, FreeStbPixels>::picture.reset(pixels);
     return {width, height, 4};
 }
 
 LoadedPicture LoadWithSdl(const char* path) {
-    const SDL_Surface* surface = SDL_LoadBMP(path);
+    SDL_Surface* surface = SDL_LoadBMP(path);
     if (surface == nullptr) throw std::runtime_error(SDL_GetError());
+    Kept<SDL_Surface, SDL_FreeSurface>::picture.reset(surface);
     return {surface->w, surface->h, surface->format->BytesPerPixel};
 }
 
@@ -38,6 +53,7 @@ LoadedPicture LoadWithGdkPixbuf(const char* path) {
         g_clear_error(&error);
         throw std::runtime_error(message);
     }
+    Kept<GdkPixbuf, FreePixbuf>::picture.reset(pixbuf);
     return {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
             gdk_pixbuf_get_n_channels(pixbuf)};
 }
