@@ -126,3 +126,8 @@ std::string DescribeWaitStatus(int status) {
     }
     return "wait status " + std::to_string(status);
 }
+
+std::optional<int> RunToEnd(const Launch& launch, std::chrono::milliseconds timeout) {
+    ChildProcess program(launch);
+    return program.WaitForExit(timeout);
+}

@@ -44,3 +44,7 @@ private:
 
 // "exit status 3", "killed by signal 11".
 std::string DescribeWaitStatus(int status);
+
+// Runs a program to its end: its wait status, or nothing if it was still
+// running after `timeout` (it is stopped then).
+std::optional<int> RunToEnd(const Launch& launch, std::chrono::milliseconds timeout);

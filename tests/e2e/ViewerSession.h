@@ -9,6 +9,7 @@
 
 #include "ChildProcess.h"
 #include "Desktop.h"
+#include "ScratchFolder.h"
 #include "VirtualDisplay.h"
 
 // One run of the viewer as a user has it: a fresh X display with a window
@@ -20,7 +21,7 @@ public:
 
     // The folder the viewer is started in; put its panorama.bmp here first.
     const std::filesystem::path& StartFolder() const noexcept { return startFolder_; }
-    const std::filesystem::path& Scratch() const noexcept { return scratch_; }
+    const std::filesystem::path& Scratch() const noexcept { return scratch_.Path(); }
 
     void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {});
     ChildProcess& Program() { return *program_; }
@@ -31,7 +32,7 @@ public:
     std::optional<WindowId> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
 
 private:
-    std::filesystem::path scratch_;
+    ScratchFolder scratch_;  // first made, last removed
     std::filesystem::path startFolder_;
     std::unique_ptr<VirtualDisplay> display_;
     std::unique_ptr<Desktop> desktop_;

@@ -1,0 +1,102 @@
+// The viewer as a desktop installs it: `cmake --install` under a prefix of
+// our choosing, and the Debian package cpack makes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ColumnCode.h"
+#include "Poll.h"
+#include "ScratchFolder.h"
+#include "ViewerSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs a command to its end; "exit status 0" when it succeeded.
+std::string Outcome(std::vector<std::string> command, const fs::path& log) {
+    const auto status = RunToEnd({.command = std::move(command), .folder = {}, .environment = {}, .output = log, .inheritedFd = -1}, 300s);
+    return status ? DescribeWaitStatus(*status) : "still running after 300 s";
+}
+
+TEST(Installed, PutsProgramDesktopEntryAndIconUnderThePrefix) {
+    const ScratchFolder scratch;
+    const fs::path prefix = scratch.Path() / "prefix";
+    const fs::path log = scratch.Path() / "install.log";
+    ASSERT_EQ(Outcome({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", prefix.string()}, log), "exit status 0")
+        << Contents(log);
+
+    EXPECT_TRUE(fs::is_regular_file(prefix / "bin/panorama"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/32x32/apps/panorama.png"));
+    const fs::path entry = prefix / "share/applications/panorama.desktop";
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    EXPECT_EQ(Outcome({"desktop-file-validate", entry.string()}, log), "exit status 0") << Contents(log);
+    // The program takes no arguments: no %f, %u or the like after its name.
+    EXPECT_NE(Contents(entry).find("\nExec=panorama\n"), std::string::npos) << Contents(entry);
+    EXPECT_NE(Contents(entry).find("\nIcon=panorama\n"), std::string::npos) << Contents(entry);
+}
+
+TEST(Installed, ProgramReadsThePictureOfTheFolderItIsStartedIn) {
+    ViewerSession session(1280, 800);
+    const fs::path prefix = session.Scratch() / "prefix";
+    const fs::path log = session.Scratch() / "install.log";
+    ASSERT_EQ(Outcome({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", prefix.string()}, log), "exit status 0")
+        << Contents(log);
+    fs::copy_file(COLUMNS_PICTURE, session.StartFolder() / "panorama.bmp");
+
+    session.Start(prefix / "bin/panorama");
+    const auto window = session.WaitForWindow("Form1", 20s);
+    ASSERT_TRUE(window) << session.ProgramOutput();
+    EXPECT_FALSE(session.Screen().FindWindow("Panorama")) << "an error box: the picture was not found";
+    const bool showsPicture = PollFor(10s, [&] {
+        const ScreenArea client = session.Screen().ClientArea(*window);
+        const Screenshot corner = session.Screen().Grab({client.x, client.y, 1, 1});
+        const auto cell = corner.pixels.empty() ? std::nullopt : ColumnCode::Decode(corner.At(0, 0));
+        return cell && cell->column == 0 && cell->row == 0;
+    });
+    EXPECT_TRUE(showsPicture) << "the picture's top-left corner is not at the client area's";
+}
+
+TEST(Package, DebianPackageHoldsTheInstalledFilesAndNeedsTheQtRuntime) {
+    const ScratchFolder scratch;
+    const fs::path log = scratch.Path() / "cpack.log";
+    ASSERT_EQ(Outcome({CPACK_PROGRAM, "--config", std::string(BUILD_FOLDER) + "/CPackConfig.cmake", "-G", "DEB", "-B",
+                       scratch.Path().string()},
+                      log),
+              "exit status 0")
+        << Contents(log);
+    fs::path package;
+    for (const auto& entry : fs::directory_iterator(scratch.Path())) {
+        if (entry.path().extension() == ".deb") {
+            package = entry.path();
+        }
+    }
+    ASSERT_FALSE(package.empty()) << Contents(log);
+
+    const fs::path depends = scratch.Path() / "depends.txt";
+    ASSERT_EQ(Outcome({"dpkg-deb", "--field", package.string(), "Depends"}, depends), "exit status 0");
+    for (const char* runtime : {"libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
+        EXPECT_NE(Contents(depends).find(runtime), std::string::npos) << Contents(depends);
+    }
+    EXPECT_EQ(Contents(depends).find("-dev"), std::string::npos) << "a development package: " << Contents(depends);
+
+    const fs::path files = scratch.Path() / "files.txt";
+    ASSERT_EQ(Outcome({"dpkg-deb", "--contents", package.string()}, files), "exit status 0");
+    for (const char* file : {"./usr/bin/panorama", "./usr/share/applications/panorama.desktop",
+                             "./usr/share/icons/hicolor/32x32/apps/panorama.png"}) {
+        EXPECT_NE(Contents(files).find(file), std::string::npos) << Contents(files);
+    }
+}
+
+}  // namespace
