@@ -387,6 +387,7 @@ int RunBenchmark(const Settings& settings) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures and progress lines in the order they happen
     int status = 1;
     try {
         if (argc == 5 && std::string(argv[1]) == "--viewer") {

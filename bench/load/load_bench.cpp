@@ -200,6 +200,7 @@ int RunBenchmark(const Settings& settings) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--list" || command == "--loader") return LoaderProgramMain(kOwnLoaders, argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures and progress lines in the order they happen
     try {
         return RunBenchmark(ParseSettings(argc, argv));
     } catch (const std::exception& error) {
