@@ -6,6 +6,7 @@
 // Each load runs in a process of its own (this program, or bench_load_peers,
 // started with --loader), so that one loader's memory never hides another's;
 // the loaders take turns within every repetition, so that noise hits all alike.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -110,7 +111,7 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
     std::printf("\n%s, %d x %d, file %.1f MiB, picture at 4 bytes per pixel %.1f MiB\n",
                 file.label.c_str(), file.width, file.height,
                 static_cast<double>(file.sizeBytes) / (1024.0 * 1024.0), pictureMiB);
-    std::printf("  %-22s %7s %10s %12s %8s %13s %17s\n", "loader", "output", "median ms",
+    std::printf("  %-22s %7s %10s %8s %12s %8s %13s %17s\n", "loader", "output", "median ms", "best ms",
                 "time / ours", "CPU ms", "peak RSS MiB", "above idle / pic");
     const double ownMs = Median(outcomes.at(kOwnLoader).milliseconds);
     for (const Contender& contender : contenders) {
@@ -121,8 +122,10 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
         }
         const double ms = Median(outcome.milliseconds);
         const double peak = Median(outcome.peakMiB);
-        std::printf("  %-22s %2d B/px %10.1f %11.2fx %8.0f %13.1f %16.2fx\n", contender.name.c_str(),
-                    outcome.picture.bytesPerPixel, ms, ownMs > 0 ? ms / ownMs : 0.0,
+        std::printf("  %-22s %2d B/px %10.1f %8.1f %11.2fx %8.0f %13.1f %16.2fx\n", contender.name.c_str(),
+                    outcome.picture.bytesPerPixel, ms,
+                    *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end()),
+                    ownMs > 0 ? ms / ownMs : 0.0,
                     Median(outcome.cpuMilliseconds), peak,
                     (peak - idleMiB.at(contender.program)) / pictureMiB);
     }
@@ -133,8 +136,12 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
 void PrintTargets(const BenchFile& file, const std::map<std::string, Outcome>& outcomes) {
     const Outcome& own = outcomes.at(kOwnLoader);
     if (!own.error.empty()) return;
+    const auto best = [](const Outcome& outcome) {
+        return *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end());
+    };
     std::string fastestPeer;
     double fastestMs = 0;
+    double fastestBestMs = 0;
     for (const auto& [name, outcome] : outcomes) {
         if (name == kOwnLoader || !outcome.error.empty()) continue;
         const double ms = Median(outcome.milliseconds);
@@ -142,6 +149,7 @@ void PrintTargets(const BenchFile& file, const std::map<std::string, Outcome>& o
             fastestPeer = name;
             fastestMs = ms;
         }
+        fastestBestMs = fastestBestMs == 0 ? best(outcome) : std::min(fastestBestMs, best(outcome));
     }
     const double ownMs = Median(own.milliseconds);
     const double speedup = ownMs > 0 ? fastestMs / ownMs : 0;
@@ -150,6 +158,7 @@ void PrintTargets(const BenchFile& file, const std::map<std::string, Outcome>& o
     std::printf("\nTargets on the %s file:\n", file.label.c_str());
     std::printf("  speed:  %.2fx faster than the fastest peer (%s); target at least 2.50x: %s\n",
                 speedup, fastestPeer.c_str(), speedup >= 2.5 ? "met" : "MISSED");
+    std::printf("          best against best: %.2fx\n", fastestBestMs / best(own));
     std::printf("  memory: peak %.1f MiB; target at most %.1f MiB (4 B/px + 16 MiB): %s\n", ownPeak,
                 limitMiB, ownPeak <= limitMiB ? "met" : "MISSED");
 }
