@@ -27,7 +27,7 @@ struct RawHeader {
     std::uint32_t imageSize = 0;
     std::uint32_t usedColours = 0;
     bool masksInHeader = false;
-    std::uint32_t masks[3] = {};
+    std::array<std::uint32_t, 3> masks{};
 };
 
 // The file header: only the signature and the pixel-data offset count.
@@ -93,23 +93,25 @@ BmpInfo CheckedInfo(const RawHeader& raw) {
     return info;
 }
 
+// Bit fields give their own masks; without them 16 bits are 5-5-5 and 32
+// bits 8-8-8.
 void ReadMasks(BufferedReader& file, const RawHeader& raw, BmpInfo& info) {
+    std::array<std::uint32_t, 3> masks{};
     if (info.coding == BmpInfo::Coding::BitFields) {
-        std::uint32_t masks[3];
         if (raw.masksInHeader) {
-            std::copy(std::begin(raw.masks), std::end(raw.masks), masks);
+            masks = raw.masks;
         } else {
             const std::span<const std::uint8_t> bytes = file.ReadExact(12);
             for (int i = 0; i < 3; ++i) masks[i] = U32(bytes, 4 * i);
         }
-        info.redMask = masks[0];
-        info.greenMask = masks[1];
-        info.blueMask = masks[2];
     } else if (info.bitsPerPixel == 16) {
-        info.redMask = 0x7C00, info.greenMask = 0x03E0, info.blueMask = 0x001F;
+        masks = {0x7C00, 0x03E0, 0x001F};
     } else if (info.bitsPerPixel == 32) {
-        info.redMask = 0xFF0000, info.greenMask = 0xFF00, info.blueMask = 0xFF;
+        masks = {0xFF0000, 0x00FF00, 0x0000FF};
     }
+    info.redMask = masks[0];
+    info.greenMask = masks[1];
+    info.blueMask = masks[2];
 }
 
 // Reads the table's first 256 entries and skips the rest; a table longer
