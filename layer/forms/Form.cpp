@@ -132,13 +132,17 @@ void TForm::Repaint() {
     Update();
 }
 
-void TForm::PaintClientArea(const PixelSurface& surface) {
+std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface) noexcept {
     paintPending_ = false;
     canvas_.Bind(surface);
-    CallFromToolkit(this, [this] {
+    std::exception_ptr error;
+    try {
         if (OnPaint) OnPaint(this);
-    });
+    } catch (...) {
+        error = std::current_exception();
+    }
     canvas_.Unbind();
+    return error;
 }
 
 bool TForm::QueryClose() {

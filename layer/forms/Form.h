@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,7 +88,8 @@ public:
 
 private:
     friend class FormWindow;
-    void PaintClientArea(const PixelSurface& surface);
+    // Runs OnPaint on `surface`; returns what it threw, to be shown after the paint.
+    std::exception_ptr PaintClientArea(const PixelSurface& surface) noexcept;
     bool QueryClose();
 
     std::unique_ptr<FormWindow> window_;

@@ -9,7 +9,7 @@
 #include "Form.h"
 #include "ToolkitBoundary.h"
 
-FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form) {
+FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     // Every paint covers the whole client area, so the toolkit need not erase it first.
@@ -84,8 +84,9 @@ void FormWindow::paintEvent(QPaintEvent*) {
     static_assert(sizeof(Pixel) == 4);
     const PixelSurface surface{reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
                                buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))};
-    form_.PaintClientArea(surface);
+    const std::exception_ptr error = form_.PaintClientArea(surface);
     QPainter(this).drawImage(0, 0, buffer_);
+    if (error) paintErrors_.ShowLater(&form_, error);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

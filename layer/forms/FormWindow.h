@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "DeferredErrors.h"
+
 class TForm;
 
 // The toolkit window behind a TForm. It keeps the form's outer size once the
@@ -33,4 +35,5 @@ private:
     QSize outerSize_;     // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;
+    DeferredErrors paintErrors_;
 };

@@ -4,12 +4,12 @@
 #include <QTimerEvent>
 
 #include "Exceptions.h"
-#include "ToolkitBoundary.h"
+#include "DeferredErrors.h"
 
 // The toolkit's side of a timer: one precise system timer at a time.
 class TimerEngine : public QObject {
 public:
-    explicit TimerEngine(TTimer& timer) : timer_(timer) {}
+    explicit TimerEngine(TTimer& timer) : timer_(timer), errors_(*this) {}
 
     void Start(std::uint32_t interval) {
         timerId_ = startTimer(std::chrono::milliseconds(interval), Qt::PreciseTimer);
@@ -24,13 +24,14 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override {
         if (event->timerId() != timerId_) return;
-        CallFromToolkit(&timer_, [this] {
+        errors_.Run(&timer_, [this] {
             if (timer_.OnTimer()) timer_.OnTimer()(&timer_);
         });
     }
 
 private:
     TTimer& timer_;
+    DeferredErrors errors_;  // a box opened inside the tick would hold back the ticks
     int timerId_ = 0;
 };
 

@@ -1,0 +1,158 @@
+// The application's error handling: what the error box shows, and that an
+// exception thrown where the toolkit called in is shown and the program goes on.
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "Application.h"
+#include "Button.h"
+#include "FormWindow.h"
+#include "FormsTesting.h"
+#include "Timer.h"
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application->Initialize(); }
+    void TearDown() override { Application->DestroyComponents(); }
+
+    // The form, shown, with a button and a timer that are not yet bound.
+    TForm& NewForm() {
+        TForm& form = Application->CreateOwned<TForm>();
+        form.SetCaption("Errors");
+        TButton& button = form.CreateOwned<TButton>();
+        button.SetCaption("Throw");
+        button.SetBounds(0, 0, 75, 25);
+        ShowAndWait(form);
+        return form;
+    }
+
+    template <class Throw>
+    static QString TextShownFor(Throw raise) {
+        ErrorBoxWatcher watcher;
+        try {
+            raise();
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        return watcher.ShownBoxes().empty() ? QString("(no box)") : watcher.ShownBoxes().front().text;
+    }
+};
+
+TEST_F(ApplicationTest, MessageGetsAFullStopWhenItEndsAfterOneInCharacterOrder) {
+    struct Case {
+        std::string message;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Cannot open file panorama.bmp", "Cannot open file panorama.bmp."},
+        {"Code 42", "Code 42."},
+        {"Already a sentence.", "Already a sentence."},
+        {"Stop!", "Stop!"},
+        {"Trailing space ", "Trailing space "},
+        {"Ends in a comma,", "Ends in a comma,"},
+        {"Ends in a slash/", "Ends in a slash/."},
+        {"Ошибка", "Ошибка."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ErrorBoxWatcher watcher;
+        Application->ShowException(Exception(c.message));
+        ASSERT_EQ(watcher.ShownBoxes().size(), 1u) << c.message;
+        EXPECT_EQ(watcher.ShownBoxes().front().text, c.shown) << c.message;
+        EXPECT_EQ(watcher.ShownBoxes().front().title, QString::fromStdString(Application->Title()));
+    }
+}
+
+TEST_F(ApplicationTest, DefaultTitleIsTheProgramNameCapitalised) {
+    EXPECT_EQ(Application->Title(), "Application_test");
+}
+
+TEST_F(ApplicationTest, OtherExceptionsAreShownWithAPlainMessage) {
+    EXPECT_EQ(TextShownFor([] { throw EOutOfResources("Not enough timers available"); }),
+              "Not enough timers available.");
+    EXPECT_EQ(TextShownFor([] { throw std::bad_alloc(); }), "Out of memory.");
+    EXPECT_EQ(TextShownFor([] { throw std::runtime_error("Disk on fire"); }), "Disk on fire.");
+    EXPECT_EQ(TextShownFor([] { throw 42; }), "Unknown error.");
+}
+
+TEST_F(ApplicationTest, MarkupInAMessageIsShownAsWritten) {
+    ErrorBoxWatcher watcher;
+    Application->ShowException(Exception("<b>not bold</b>"));
+    ASSERT_EQ(watcher.ShownBoxes().size(), 1u);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    EXPECT_EQ(box, nullptr);  // pressed and gone
+    EXPECT_EQ(watcher.ShownBoxes().front().text, "<b>not bold</b>.");
+}
+
+TEST_F(ApplicationTest, ExceptionsFromClicksPaintsAndTicksAreShownAndTheProgramGoesOn) {
+    TForm& form = NewForm();
+    auto& button = dynamic_cast<TButton&>(form.Components(0));
+    int clicks = 0;
+    button.OnClick = [&](TObject*) {
+        if (++clicks == 1) throw EInvalidGraphic("Bitmap image is not valid");
+    };
+    bool paintThrows = true;
+    form.OnPaint = [&](TObject*) {
+        if (paintThrows) {
+            paintThrows = false;
+            throw EReadError("Stream read error");
+        }
+    };
+
+    ErrorBoxWatcher watcher;
+    form.Repaint();
+    ClickButton(form, "Throw");
+    ClickButton(form, "Throw");
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(watcher.ShownBoxes().size(), 2u);
+    EXPECT_EQ(watcher.ShownBoxes()[0].text, "Stream read error.");
+    EXPECT_EQ(watcher.ShownBoxes()[1].text, "Bitmap image is not valid.");
+}
+
+TEST_F(ApplicationTest, TicksGoOnWhileTheErrorBoxIsOpen) {
+    TForm& form = NewForm();
+    TTimer& timer = form.CreateOwned<TTimer>();
+    int ticks = 0;
+    int ticksWhenShown = -1;
+    ErrorBoxWatcher watcher([&] {
+        if (ticksWhenShown < 0) ticksWhenShown = ticks;
+        return ticks >= ticksWhenShown + 3;
+    });
+    timer.SetInterval(10);
+    timer.SetOnTimer([&](TObject*) {
+        if (++ticks == 1) throw EOutOfResources("Not enough timers available");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !watcher.ShownBoxes().empty() && ticks >= ticksWhenShown + 3; }));
+    EXPECT_EQ(watcher.ShownBoxes().size(), 1u);
+    EXPECT_GE(ticksWhenShown, 1);
+}
+
+TEST_F(ApplicationTest, TimerWithoutASystemTimerThrowsNotEnoughTimers) {
+    // A thread without an event loop has no timers to give.
+    std::string message;
+    std::thread worker([&] {
+        TTimer timer(nullptr);
+        try {
+            timer.SetOnTimer([](TObject*) {});
+        } catch (const EOutOfResources& error) {
+            message = error.Message();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(message, "Not enough timers available");
+}
+
+TEST_F(ApplicationTest, ButtonCaptionsCarryNoAccelerators) {
+    TForm& form = NewForm();
+    auto& button = dynamic_cast<TButton&>(form.Components(0));
+    button.SetCaption("Fish & &Chips");
+    EXPECT_EQ(form.Window().findChild<QPushButton*>()->text(), "Fish && &&Chips");
+    EXPECT_EQ(button.Caption(), "Fish & &Chips");
+}
+
+}  // namespace
