@@ -1,6 +1,7 @@
 // The viewer's window in-process on Qt's offscreen platform: what it shows,
 // read back from the screen, and how it answers clicks, ticks and errors.
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -63,6 +64,12 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
 
     EXPECT_EQ(Form1->Caption(), "Form1");
     EXPECT_EQ(Form1->Window().windowTitle(), "Form1");
+    const Qt::WindowFlags flags = Form1->Window().windowFlags();
+    EXPECT_TRUE(flags.testFlags(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_EQ(Form1->WindowState(), TWindowState::wsNormal);
+    const QIcon icon = Form1->Window().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
     EXPECT_EQ(Form1->Width(), 246);
     EXPECT_EQ(Form1->Height(), 261);
     // The client area is what the frame the platform reports leaves.
