@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "BmpHeader.h"
 #include "Exceptions.h"
@@ -18,24 +14,17 @@ namespace {
 // little memory beyond the picture itself. The headers need far less.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 constexpr std::size_t kHeaderBufferBytes = std::size_t{64} << 10;
-// Large uncompressed pictures are decoded in bands of rows, side by side;
-// a band is never smaller than this.
-constexpr std::uint64_t kMinBandBytes = std::uint64_t{8} << 20;
-constexpr unsigned kMaxBands = 8;
 
-// Stored rows [firstRow, endRow) of uncompressed or bit-field pixel data.
-// Stops at the end of the data, after its last whole pixel.
-void DecodeRows(ByteSource& source, const BmpInfo& info, const PixelRows& format, std::int64_t firstRow,
-                std::int64_t endRow, PixelBuffer& picture) {
-    const std::uint64_t begin = info.pixelDataBegin + static_cast<std::uint64_t>(firstRow) * info.rowBytes;
-    const std::uint64_t end = std::min(info.pixelDataEnd, begin + static_cast<std::uint64_t>(endRow - firstRow) * info.rowBytes);
-    if (begin >= end) return;
-    BufferedReader data(source, begin, end, kBufferBytes);
+// Uncompressed or bit-field pixel data, row by row in stored order. Stops at
+// the end of the data, after its last whole pixel.
+void DecodeUncompressed(ByteSource& source, const BmpInfo& info, PixelBuffer& picture) {
+    BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+    const PixelRows format(info);
     const std::uint64_t width = static_cast<std::uint64_t>(info.width);
     // The most pixels converted at once: whole groups that fit the buffer.
     const std::uint64_t chunkPixels =
         std::max<std::uint64_t>(1, data.Capacity() / format.GroupBytes() * format.PixelsPerGroup());
-    for (std::int64_t row = firstRow; row < endRow; ++row) {
+    for (std::int64_t row = 0; row < info.height; ++row) {
         const std::int64_t y = info.topDown ? row : info.height - 1 - row;
         Pixel* out = picture.Row(static_cast<std::int32_t>(y));
         std::uint64_t consumed = 0;
@@ -51,44 +40,6 @@ void DecodeRows(ByteSource& source, const BmpInfo& info, const PixelRows& format
             x += pixels;
         }
         data.Skip(info.rowBytes - consumed);  // the row's padding
-    }
-}
-
-// Splits the rows into bands decoded by threads of their own; small
-// pictures are decoded on the calling thread.
-void DecodeUncompressed(ByteSource& source, const BmpInfo& info, PixelBuffer& picture) {
-    const PixelRows format(info);
-    const std::uint64_t dataBytes = info.pixelDataEnd - info.pixelDataBegin;
-    const std::uint64_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::uint64_t bandCount = std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>({dataBytes / kMinBandBytes, processors, kMaxBands, static_cast<std::uint64_t>(info.height)}));
-    if (bandCount == 1) {
-        DecodeRows(source, info, format, 0, info.height, picture);
-        return;
-    }
-    const std::int64_t rowsPerBand = (info.height + static_cast<std::int64_t>(bandCount) - 1) /
-                                     static_cast<std::int64_t>(bandCount);
-    std::vector<std::exception_ptr> failures(bandCount);
-    const auto decodeBand = [&](std::uint64_t band) {
-        const std::int64_t first = static_cast<std::int64_t>(band) * rowsPerBand;
-        try {
-            DecodeRows(source, info, format, first, std::min(info.height, first + rowsPerBand), picture);
-        } catch (...) {
-            failures[band] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> bands;
-        for (std::uint64_t band = 0; band < bandCount; ++band) {
-            try {
-                bands.emplace_back(decodeBand, band);
-            } catch (const std::system_error&) {
-                decodeBand(band);  // no thread to be had: this one does the band
-            }
-        }
-    }  // joins the bands
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
     }
 }
 

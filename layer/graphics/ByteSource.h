@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-// Bytes of known length that can be read at any offset, from several
-// threads at once: an open file, or a block of memory.
+// Bytes of known length that can be read at any offset: an open file, or a
+// block of memory.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
