@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -150,6 +151,7 @@ TEST_F(ViewerOnScreen, ButtonsScrollLeftStopAndScrollRightPastTheFirstColumn) {
     }
     const double seconds = samples.back().first - samples.front().first;
     const double speed = (samples.back().second - samples.front().second) / seconds;
+    std::printf("scrolling left: %.1f pixels per second over %.2f s\n", speed, seconds);
     // 5 pixels per 50 ms tick; a busy machine drops ticks, nothing makes it faster.
     EXPECT_GT(speed, 60) << "pixels per second";
     EXPECT_LT(speed, 115) << "pixels per second";
