@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -32,6 +33,24 @@ Desktop::Desktop(const std::string& displayName) : display_(XOpenDisplay(display
 }
 
 Desktop::~Desktop() { XCloseDisplay(display_); }
+
+bool Desktop::WindowManagerTakesWindows(const std::function<bool()>& keepWaiting) {
+    const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    for (int attempt = 0; !managed && keepWaiting(); ++attempt) {
+        if (attempt % 25 == 0) {  // mapped again now and then, in case it was missed
+            XUnmapWindow(display_, probe);
+            XMapWindow(display_, probe);
+            XSync(display_, False);
+        }
+        Pause(20);
+        const std::vector<WindowId> managedWindows = ManagedWindows();
+        managed = std::find(managedWindows.begin(), managedWindows.end(), probe) != managedWindows.end();
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
+}
 
 int Desktop::ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
 int Desktop::ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }

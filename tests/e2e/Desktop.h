@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
     ~Desktop();
+
+    // True once the window manager has taken on a window of our own, asked
+    // for until `keepWaiting` says no. Its announcing itself on the root
+    // window is not enough: for a moment after that it may miss new windows.
+    bool WindowManagerTakesWindows(const std::function<bool()>& keepWaiting);
 
     int ScreenWidth() const;
     int ScreenHeight() const;

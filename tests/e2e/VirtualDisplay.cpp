@@ -1,14 +1,12 @@
 #include "VirtualDisplay.h"
 
-#include <X11/Xatom.h>
+#include "Desktop.h"
+
 #include <fcntl.h>
-#include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -37,45 +35,6 @@ std::string ReadDisplayName(int fd, ChildProcess& server) {
         }
     }
     throw std::runtime_error("Xvfb did not report a display number");
-}
-
-bool Lists(Display* display, Window window) {
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 1024, False, XA_WINDOW, &type, &format,
-                           &items, &remaining, &data) == Success &&
-        format == 32) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
-        found = std::find(windows, windows + items, window) != windows + items;
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return found;
-}
-
-// True once the window manager has taken on a window of our own. Its
-// announcing itself on the root window is not enough: for a moment after
-// that, it may still miss windows that are mapped.
-bool WindowManagerTakesWindows(Display* display, const std::function<bool()>& keepWaiting) {
-    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
-    bool managed = false;
-    for (int attempt = 0; !managed && keepWaiting(); ++attempt) {
-        if (attempt % 25 == 0) {  // mapped again now and then, in case it was missed
-            XUnmapWindow(display, probe);
-            XMapWindow(display, probe);
-            XSync(display, False);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        managed = Lists(display, probe);
-    }
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return managed;
 }
 
 }  // namespace
@@ -117,14 +76,9 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::pat
         .output = scratchFolder / "openbox.log",
         .inheritedFd = -1});
 
-    Display* display = XOpenDisplay(name_.c_str());
-    if (display == nullptr) {
-        throw std::runtime_error("cannot connect to " + name_);
-    }
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    const bool ready = WindowManagerTakesWindows(
-        display, [&] { return std::chrono::steady_clock::now() < deadline && windowManager_->Running(); });
-    XCloseDisplay(display);
+    const bool ready = Desktop(name_).WindowManagerTakesWindows(
+        [&] { return std::chrono::steady_clock::now() < deadline && windowManager_->Running(); });
     if (!ready) {
         throw std::runtime_error("openbox did not start on " + name_);
     }
