@@ -35,6 +35,11 @@ std::string ViewerSession::ProgramOutput() const {
     return text.str();
 }
 
+void ViewerSession::PressButton(WindowId window, int index) {
+    const ScreenArea client = desktop_->ClientArea(window);
+    desktop_->Click(client.x + 80 * index + 37, client.y + 200 + 12);
+}
+
 std::optional<WindowId> ViewerSession::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
     return PollFor(timeout, [&] { return desktop_->FindWindow(title); });
 }

@@ -28,6 +28,11 @@ public:
     Desktop& Screen() { return *desktop_; }
     std::string ProgramOutput() const;  // what it wrote to stdout and stderr so far
 
+    // Clicks the middle of the viewer's button `index` (0 "Лева!", 1 "Стоп",
+    // 2 "Права!"), placed by the form description in a row at the client
+    // area's top-left, 80 pixels apart.
+    void PressButton(WindowId window, int index);
+
     // Polls for the managed window titled `title`; nothing after `timeout`.
     std::optional<WindowId> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
 

@@ -78,10 +78,7 @@ protected:
     // The offset once the first paint has put the picture on screen.
     std::optional<int> WaitForOffset(std::chrono::milliseconds timeout = kAppear) { return PollFor(timeout, [&] { return Offset(); }); }
 
-    void Press(Button button) {
-        const ScreenArea client = Client();
-        session_.Screen().Click(client.x + 80 * static_cast<int>(button) + 37, client.y + kButtonTop + 12);
-    }
+    void Press(Button button) { session_.PressButton(window_, static_cast<int>(button)); }
 
     // Samples the offset until `duration` has passed: (seconds since the first sample, offset).
     std::vector<std::pair<double, int>> Track(std::chrono::milliseconds duration) {

@@ -2,7 +2,7 @@
 // with direction changes and resizes: it must end without a leak or a memory
 // error, and its resident memory must stop growing after the first seconds.
 //
-// PANORAMA_SOAK_SECONDS sets how long it runs (60 by default).
+// PANORAMA_SOAK_SECONDS sets how long it runs (60 by default, 40 at least).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,10 +28,12 @@ constexpr int kClientHeight = 2160;
 constexpr int kScreenWidth = kClientWidth;
 constexpr int kScreenHeight = kClientHeight + 19;
 
+// At least 40 s: the memory check compares stretches of the run that each
+// hold a whole round of resizes.
 std::chrono::seconds SoakDuration() {
     const char* text = std::getenv("PANORAMA_SOAK_SECONDS");
-    const int seconds = text != nullptr ? std::atoi(text) : 0;
-    return std::chrono::seconds(seconds > 0 ? seconds : 60);
+    const int seconds = text != nullptr ? std::atoi(text) : 60;
+    return std::chrono::seconds(std::max(seconds, 40));
 }
 
 // Resident memory in KiB, or 0 once the process is gone.
@@ -46,19 +48,9 @@ long ResidentKiB(pid_t pid) {
     return 0;
 }
 
-long Median(std::vector<long> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 class Soak : public testing::Test {
 protected:
     Soak() : session_(kScreenWidth, kScreenHeight) {}
-
-    void PressButton(int index) {
-        const ScreenArea client = session_.Screen().ClientArea(window_);
-        session_.Screen().Click(client.x + 80 * index + 37, client.y + 212);
-    }
 
     ViewerSession session_;
     WindowId window_ = 0;
@@ -92,14 +84,18 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
     // far past the picture's ends.
     const int commands[] = {0, 2, 0, 1, 0, 2, 2, 0};
     const ScreenArea sizes[] = {{0, 0, 1920, 1080}, {0, 0, 2560, 1440}, {0, 0, 800, 600}};
-    std::vector<long> residentKiB;
+    struct Sample {
+        double seconds;
+        long residentKiB;
+    };
+    std::vector<Sample> samples;
     const auto start = Clock::now();
     long tick = 0;
     while (Clock::now() - start < duration && session_.Program().Running()) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         const long second = elapsed.count() / 1000;
         if (second >= tick) {
-            PressButton(commands[tick % 8]);
+            session_.PressButton(window_, commands[tick % 8]);
             if (tick % 8 == 4) {
                 const ScreenArea size = sizes[(tick / 8) % 3];
                 screen.SetMaximised(window_, false);
@@ -109,7 +105,8 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
             }
             ++tick;
         }
-        residentKiB.push_back(ResidentKiB(session_.Program().Pid()));
+        samples.push_back({std::chrono::duration<double>(Clock::now() - start).count(),
+                           ResidentKiB(session_.Program().Pid())});
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(session_.Program().Running()) << "the viewer ended by itself:\n" << session_.ProgramOutput();
@@ -123,24 +120,33 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 
-    // The first seconds fill the allocator's caches and quarantine; after
-    // them, the last third of the run may not sit higher than the first.
-    const std::size_t warmUp = std::min<std::size_t>(residentKiB.size() / 4, 15 * 5);
-    const std::vector<long> settled(residentKiB.begin() + static_cast<long>(warmUp), residentKiB.end());
-    ASSERT_GE(settled.size(), 30u) << "too few memory samples";
-    const std::size_t third = settled.size() / 3;
-    const long early = Median({settled.begin(), settled.begin() + static_cast<long>(third)});
-    const long late = Median({settled.end() - static_cast<long>(third), settled.end()});
-    const long peak = *std::max_element(residentKiB.begin(), residentKiB.end());
-    std::printf("soak: %lld s, %zu samples; resident memory median %ld MiB early, %ld MiB late, peak %ld MiB\n",
-                static_cast<long long>(duration.count()), residentKiB.size(), early / 1024, late / 1024, peak / 1024);
-    std::printf("soak: resident MiB every 5 s:");
-    for (std::size_t i = 0; i < residentKiB.size(); i += 25) {
-        std::printf(" %ld", residentKiB[i] / 1024);
+    // The first seconds fill the allocator's caches. After them, the memory
+    // swings with the window's size, highest while it is maximised, once in
+    // every round of resizes: the last third's peak may not stand above the
+    // first third's.
+    const double total = samples.back().seconds;
+    const double warmUp = std::min(15.0, total / 4);
+    const double third = (total - warmUp) / 3;
+    auto peakBetween = [&](double from, double to) {
+        long peak = 0;
+        for (const Sample& sample : samples) {
+            if (sample.seconds >= from && sample.seconds <= to) {
+                peak = std::max(peak, sample.residentKiB);
+            }
+        }
+        return peak;
+    };
+    const long early = peakBetween(warmUp, warmUp + third);
+    const long late = peakBetween(total - third, total);
+    std::printf("soak: %.0f s, %zu samples; resident memory peak %ld MiB from %.0f to %.0f s, %ld MiB from %.0f s on\n",
+                total, samples.size(), early / 1024, warmUp, warmUp + third, late / 1024, total - third);
+    std::printf("soak: resident MiB, one sample in 20:");
+    for (std::size_t i = 0; i < samples.size(); i += 20) {
+        std::printf(" %ld", samples[i].residentKiB / 1024);
     }
     std::printf("\n");
-    EXPECT_LE(late, early + early / 20 + 16 * 1024) << "resident memory kept growing: " << early << " KiB early, "
-                                                    << late << " KiB late";
+    EXPECT_LE(late, early + early / 20 + 16 * 1024) << "resident memory kept growing: peak " << early
+                                                    << " KiB early, " << late << " KiB late";
 }
 
 }  // namespace
