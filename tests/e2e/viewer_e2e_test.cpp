@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
+#include <thread>
 #include <vector>
 
 #include "ColumnCode.h"
@@ -27,7 +28,7 @@ constexpr int kScreenHeight = 800;
 constexpr int kFormWidth = 246;  // outer size, from the form description
 constexpr int kFormHeight = 261;
 constexpr int kButtonTop = 200;  // client coordinates of the button row
-constexpr int kPictureRows = 256;
+constexpr int kPictureRows = 256;  // COLUMNS_PICTURE is 4000 x 256
 constexpr auto kAppear = 20s;  // generous: a loaded machine starts Qt slowly
 
 enum class Button { Left = 0, Stop = 1, Right = 2 };  // "Лева!", "Стоп", "Права!"
