@@ -1,10 +1,14 @@
 #include "FormWindow.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "Form.h"
 #include "ToolkitBoundary.h"
@@ -75,17 +79,56 @@ bool FormWindow::event(QEvent* event) {
     return handled;
 }
 
-void FormWindow::paintEvent(QPaintEvent*) {
+// The client area's pixels in the toolkit's backing store, when this paint
+// goes there and the form may draw on them as a canvas does: 0xAARRGGBB
+// pixels, one per device pixel, the whole client area to be painted (a paint
+// for part of it, as when a button repaints, must leave the other buttons'
+// pixels alone) and the image not shared, so writing to it reaches the screen.
+// Otherwise an empty surface.
+PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return {};
+    const QRect client(mapTo(window(), QPoint(0, 0)), size());
+    QPoint redirectOffset;
+    if (redirected(&redirectOffset) != device || redirectOffset != -client.topLeft()) return {};  // as by a grab
+    auto& image = *static_cast<QImage*>(device);
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    if (image.devicePixelRatio() != 1.0 || devicePixelRatioF() != 1.0 || !image.isDetached()) return {};
+    if (!image.rect().contains(client) || !(QRegion(rect()) - painted).isEmpty()) return {};
+    const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel));
+    Pixel* origin = reinterpret_cast<Pixel*>(image.bits()) + std::ptrdiff_t{client.y()} * stride + client.x();
+    return {origin, client.width(), client.height(), stride};
+}
+
+std::exception_ptr FormWindow::EraseAndPaint(const PixelSurface& surface) {
+    const Pixel background = ColorToPixel(form_.Color()) | 0xFF000000;  // opaque in every backing store format
+    for (std::int32_t row = 0; row < surface.height; ++row)
+        std::fill_n(surface.bits + row * surface.stride, surface.width, background);
+    return form_.PaintClientArea(surface);
+}
+
+// Double buffering: the form is erased and painted off-screen, in the backing
+// store or in an image of its own, and the toolkit puts the result on the
+// screen in one transfer, so the erased background never shows alone.
+void FormWindow::paintEvent(QPaintEvent* event) {
     const QSize client = size();
     if (client.isEmpty()) return;
-    if (buffer_.size() != client) buffer_ = QImage(client, QImage::Format_RGB32);
-    if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
-    buffer_.fill(ColorToPixel(form_.Color()));
+    std::exception_ptr error;
     static_assert(sizeof(Pixel) == 4);
-    const PixelSurface surface{reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
-                               buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))};
-    const std::exception_ptr error = form_.PaintClientArea(surface);
-    QPainter(this).drawImage(0, 0, buffer_);
+    if (const PixelSurface direct = BackingStoreSurface(event->region()); direct.bits != nullptr) {
+        buffer_ = QImage();
+        error = EraseAndPaint(direct);
+    } else {
+        if (buffer_.size() != client) buffer_ = QImage(client, QImage::Format_RGB32);
+        if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
+        error = EraseAndPaint({reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
+                               buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
+        QPainter(this).drawImage(0, 0, buffer_);
+    }
     if (error) paintErrors_.ShowLater(&form_, error);
 }
 

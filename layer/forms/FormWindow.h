@@ -3,14 +3,17 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <exception>
 
+#include "Canvas.h"
 #include "DeferredErrors.h"
 
 class TForm;
 
 // The toolkit window behind a TForm. It keeps the form's outer size once the
 // window manager reports a frame, centres the form when asked, composes each
-// paint in an off-screen image and hands close requests to the form.
+// paint off-screen (in the toolkit's backing store where it can, else in an
+// image of its own) and hands close requests to the form.
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm& form);
@@ -29,9 +32,11 @@ private:
     QMargins FrameMargins() const;
     void FitFrame();
     void MoveToScreenCentre();
+    PixelSurface BackingStoreSurface(const QRegion& painted) const;
+    std::exception_ptr EraseAndPaint(const PixelSurface& surface);
 
     TForm& form_;
-    QImage buffer_;       // reused while the client size holds
+    QImage buffer_;       // only where the backing store cannot be drawn on; reused while the client size holds
     QSize outerSize_;     // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;

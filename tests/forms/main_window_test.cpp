@@ -193,6 +193,19 @@ TEST_F(MainWindowTest, StripFollowsResizeAndMaximiseWhileButtonsStay) {
     ExpectStripAt(5);
 }
 
+// A button repainting itself (hover, press) has the form paint beneath it
+// alone: the other buttons and the strip stay as they were on the screen.
+TEST_F(MainWindowTest, AButtonsRepaintLeavesTheRestOfTheWindowAsItWas) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    PanStep = 5;
+    Form1->Timer1Timer(Form1->Timer1);
+    const QImage before = OnScreen(*Form1);
+
+    ButtonCaptioned(*Form1, "Стоп").repaint();
+    EXPECT_EQ(OnScreen(*Form1), before);
+}
+
 // Files that cannot be read: the box shows exactly its message and the
 // application's title before the window opens; then the window opens with
 // the empty picture and the commands still work.
