@@ -206,6 +206,16 @@ void Desktop::SetMaximised(WindowId window, bool maximised) {
     SendToRoot(window, "_NET_WM_STATE", {maximised ? 1 : 0, vertical, horizontal, 1});
 }
 
+void Desktop::Minimise(WindowId window) {
+    XIconifyWindow(display_, window, DefaultScreen(display_));
+    XSync(display_, False);
+}
+
+void Desktop::Restore(WindowId window) {
+    XMapWindow(display_, window);
+    XSync(display_, False);
+}
+
 void Desktop::Activate(WindowId window) { SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
 
 void Desktop::Close(WindowId window) {

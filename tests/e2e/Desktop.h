@@ -61,6 +61,8 @@ public:
     // Requests to the window manager, as its title bar and frame would make them.
     void Resize(WindowId window, int clientWidth, int clientHeight);
     void SetMaximised(WindowId window, bool maximised);
+    void Minimise(WindowId window);
+    void Restore(WindowId window);  // from minimised
     void Activate(WindowId window);
     void Close(WindowId window);  // the close button: WM_DELETE_WINDOW
 

@@ -191,6 +191,8 @@ TEST_F(ViewerOnScreen, ButtonsScrollLeftStopAndScrollRightPastTheFirstColumn) {
 TEST_F(ViewerOnScreen, StripFollowsResizingAndMaximising) {
     ASSERT_NO_FATAL_FAILURE(StartWithPicture());
     ASSERT_EQ(WaitForOffset(), 0);
+    // The picture was read once: its file may go without changing what is shown.
+    std::filesystem::remove(session_.StartFolder() / "panorama.bmp");
     const ScreenArea before = Client();
     const Screenshot buttons = session_.Screen().Grab({before.x, before.y + kButtonTop, 240, 25});
 
@@ -222,6 +224,23 @@ TEST_F(ViewerOnScreen, StripFollowsResizingAndMaximising) {
     ASSERT_TRUE(PollFor(5s, [&] { return Client().width > 1000; })) << "the window was not maximised";
     const ScreenArea maximised = Client();
     EXPECT_TRUE(PollFor(5s, [&] { return showsWholeClient(maximised.width, maximised.height); }));
+}
+
+TEST_F(ViewerOnScreen, KeepsScrollingWhileMinimised) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    ASSERT_EQ(WaitForOffset(), 0);
+    Press(Button::Left);
+    ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; }));
+    const int before = *Offset();
+
+    session_.Screen().Minimise(window_);
+    ASSERT_TRUE(PollFor(5s, [&] { return !Offset(); })) << "the window did not go";
+    std::this_thread::sleep_for(1s);
+    session_.Screen().Restore(window_);
+    const auto after = PollFor(5s, [&] { return Offset(); });
+    ASSERT_TRUE(after) << "the window did not come back";
+    // A second away at 100 pixels a second; a busy machine drops some ticks.
+    EXPECT_GE(*after - before, 60);
 }
 
 TEST_F(ViewerOnScreen, MissingPictureShowsAMessageBoxBeforeTheWindow) {
