@@ -265,9 +265,9 @@ TEST(BmpReader, LargeSixteenBitPicturesShowWhatSmallOnesShow) {
     }
 }
 
-// Pictures large enough to be decoded in bands side by side, whole and cut
-// short in a later band.
-TEST(BmpReader, LargePicturesDecodeInBandsAsSmallOnes) {
+// Pictures many times the read buffer's size, whole and cut short after many
+// refills of the buffer.
+TEST(BmpReader, LargePicturesStreamThroughTheBufferLikeSmallOnes) {
     const std::int32_t width = 3001, height = 2200;  // about 20 MB of pixel data
     const auto colour = [](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>((x * 7919 + y * 104729) & 0xFFFFFF); };
     for (const RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
