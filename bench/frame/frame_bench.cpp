@@ -30,6 +30,7 @@
 #include "CachedPicture.h"
 #include "ChildProcess.h"
 #include "MachineLoad.h"
+#include "Options.h"
 #include "ScrollRules.h"
 #include "Stats.h"
 #include "Unit1.h"
@@ -188,19 +189,8 @@ struct Settings {
 };
 
 Settings ParseSettings(int argc, char** argv) {
-    Settings settings;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--data") {
-            settings.dataFolder = argv[i + 1];
-        } else if (option == "--samples") {
-            settings.samples = std::max(1, std::atoi(argv[i + 1]));
-        } else {
-            throw std::invalid_argument("unknown option " + option);
-        }
-    }
-    if (argc % 2 == 0) throw std::invalid_argument("usage: frame_bench [--data FOLDER] [--samples N]");
-    return settings;
+    const BenchOptions options = ParseBenchOptions(argc, argv, "frame_bench", "--samples", 60);
+    return Settings{options.dataFolder, options.count};
 }
 
 // The form reads panorama.bmp from the current folder when it is created:

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
 #include "BenchFiles.h"
+#include "Bitmap.h"
 #include "ChildProcess.h"
-#include "MachineLoad.h"
 #include "LoaderChild.h"
+#include "MachineLoad.h"
+#include "Options.h"
 #include "Stats.h"
 
 namespace {
@@ -52,19 +53,8 @@ struct Settings {
 };
 
 Settings ParseSettings(int argc, char** argv) {
-    Settings settings;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--data") {
-            settings.dataFolder = argv[i + 1];
-        } else if (option == "--repetitions") {
-            settings.repetitions = std::max(1, std::atoi(argv[i + 1]));
-        } else {
-            throw std::invalid_argument("unknown option " + option);
-        }
-    }
-    if (argc % 2 == 0) throw std::invalid_argument("usage: load_bench [--data FOLDER] [--repetitions N]");
-    return settings;
+    const BenchOptions options = ParseBenchOptions(argc, argv, "load_bench", "--repetitions", 7);
+    return Settings{options.dataFolder, options.count};
 }
 
 double KiBToMiB(long kib) { return static_cast<double>(kib) / 1024.0; }
