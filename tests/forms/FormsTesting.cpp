@@ -13,17 +13,14 @@
 
 #include "Application.h"
 #include "BmpWriter.h"
+#include "ColumnCode.h"
 #include "Form.h"
 #include "FormWindow.h"
-
-std::uint32_t CodedPixel(std::int32_t x, std::int32_t y) {
-    return (static_cast<std::uint32_t>(x) & 0xFFF) << 12 | (static_cast<std::uint32_t>(y) & 0xFFF);
-}
 
 std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height) {
     const bmpwriter::BmpLayout layout{.width = width, .height = height, .bitsPerPixel = 24};
     return bmpwriter::Encode(layout, [](std::int32_t row, std::span<std::uint32_t> values) {
-        for (std::size_t x = 0; x < values.size(); ++x) values[x] = CodedPixel(static_cast<std::int32_t>(x), row);
+        for (std::size_t x = 0; x < values.size(); ++x) values[x] = ColumnCode::Encode(static_cast<std::int32_t>(x), row);
     });
 }
 

@@ -15,9 +15,8 @@
 class QPushButton;
 class TForm;
 
-// A picture whose pixel (x, y) holds its own coordinates, x in the upper and
-// y in the lower 12 bits of 0xRRGGBB, so a painted pixel tells where it came from.
-std::uint32_t CodedPixel(std::int32_t x, std::int32_t y);
+// A 24-bit picture whose pixel (x, y) is ColumnCode::Encode(x, y), so a
+// painted pixel tells where it came from.
 std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height);
 
 // A fresh folder that is the current one while the object lives; it holds

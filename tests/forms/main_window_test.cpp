@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "ColumnCode.h"
 #include "FormWindow.h"
 #include "FormsTesting.h"
 #include "Unit1.h"
@@ -49,7 +50,7 @@ protected:
             for (std::int32_t x = 0; x < screen.width(); ++x) {
                 const std::int64_t column = std::int64_t{x} + offset;
                 const bool inside = column >= 0 && column < pictureWidth && y < PictureHeight;
-                const Pixel expected = inside ? CodedPixel(static_cast<std::int32_t>(column), y) : background;
+                const Pixel expected = inside ? ColumnCode::Encode(static_cast<std::int32_t>(column), y) : background;
                 ASSERT_EQ(screen.pixel(x, y) & 0xFFFFFF, expected) << "at " << x << "," << y << " offset " << offset;
             }
         }
