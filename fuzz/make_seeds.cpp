@@ -38,9 +38,9 @@ void AddEveryFormat(Seeds& seeds) {
         std::uint16_t bits;
         Compression compression;
     };
-    const Format formats[] = {{1, Compression::Rgb},  {4, Compression::Rgb},        {8, Compression::Rgb},
-                              {16, Compression::Rgb}, {24, Compression::Rgb},       {32, Compression::Rgb},
-                              {4, Compression::Rle4}, {8, Compression::Rle8},       {16, Compression::BitFields},
+    const Format formats[] = {{1, Compression::Rgb},       {4, Compression::Rgb},  {8, Compression::Rgb},
+                              {16, Compression::Rgb},      {24, Compression::Rgb}, {32, Compression::Rgb},
+                              {4, Compression::Rle4},      {8, Compression::Rle8}, {16, Compression::BitFields},
                               {32, Compression::BitFields}};
     for (const InfoHeader header : {InfoHeader::Core12, InfoHeader::Info40, InfoHeader::V4, InfoHeader::V5}) {
         for (const Format& format : formats) {
@@ -48,8 +48,12 @@ void AddEveryFormat(Seeds& seeds) {
             if (header == InfoHeader::Core12 && format.compression != Compression::Rgb) continue;
             for (const RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
                 if (rle && order == RowOrder::TopDown) continue;
-                BmpLayout layout{.header = header, .width = 7, .height = 5, .bitsPerPixel = format.bits,
-                                 .compression = format.compression, .rowOrder = order};
+                BmpLayout layout{.header = header,
+                                 .width = 7,
+                                 .height = 5,
+                                 .bitsPerPixel = format.bits,
+                                 .compression = format.compression,
+                                 .rowOrder = order};
                 if (format.bits <= 8) layout.palette = Palette(format.bits);
                 if (format.bits == 16) layout.masks = {0xF800, 0x07E0, 0x001F};
                 if (format.bits == 32) layout.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
@@ -61,14 +65,23 @@ void AddEveryFormat(Seeds& seeds) {
 }
 
 void AddRunLengthData(Seeds& seeds) {
-    const BmpLayout rle8{.width = 6, .height = 4, .bitsPerPixel = 8, .compression = Compression::Rle8,
-                         .palette = Palette(2)};
-    seeds.Add("rle8-delta", EncodeWithPixelData(rle8, RleStream().Run(3, 1).Delta(2, 1).Run(9, 0).EndOfLine()
-                                                          .Absolute(std::vector<std::uint8_t>{1, 0, 1}).EndOfBitmap().Data()));
+    const BmpLayout rle8{
+        .width = 6, .height = 4, .bitsPerPixel = 8, .compression = Compression::Rle8, .palette = Palette(2)};
+    seeds.Add("rle8-delta", EncodeWithPixelData(rle8, RleStream()
+                                                          .Run(3, 1)
+                                                          .Delta(2, 1)
+                                                          .Run(9, 0)
+                                                          .EndOfLine()
+                                                          .Absolute(std::vector<std::uint8_t>{1, 0, 1})
+                                                          .EndOfBitmap()
+                                                          .Data()));
     BmpLayout rle4 = rle8;
     rle4.bitsPerPixel = 4, rle4.compression = Compression::Rle4;
-    seeds.Add("rle4-delta", EncodeWithPixelData(rle4, RleStream().Run(5, 0x10).Delta(0, 2)
-                                                          .Absolute(std::vector<std::uint8_t>{1, 0, 1, 1, 0}, true).Data()));
+    seeds.Add(
+        "rle4-delta",
+        EncodeWithPixelData(
+            rle4,
+            RleStream().Run(5, 0x10).Delta(0, 2).Absolute(std::vector<std::uint8_t>{1, 0, 1, 1, 0}, true).Data()));
 }
 
 void AddBrokenFiles(Seeds& seeds) {

@@ -56,7 +56,8 @@ void TForm1::FormPaint(TObject*) {
     if (!Panorama) return;
     const std::int32_t height = ClientHeight();
     const std::int32_t width = ClientWidth();
-    Canvas().CopyRect(ScrollRules::ClientRect(width, height), Panorama->Canvas(), Rules(*Timer1).SourceWindow(width, height));
+    Canvas().CopyRect(ScrollRules::ClientRect(width, height), Panorama->Canvas(),
+                      Rules(*Timer1).SourceWindow(width, height));
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) { Panorama.reset(); }

@@ -1,8 +1,8 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +15,7 @@ extern char** environ;
 
 namespace {
 
-[[noreturn]] void ThrowSystemError(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 struct Pipe {
     int readEnd = -1;
@@ -80,6 +78,4 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     return run;
 }
 
-std::string ExecutableFolder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string ExecutableFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }

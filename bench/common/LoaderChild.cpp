@@ -15,8 +15,7 @@ int RunLoaderChild(std::span<const Loader> loaders, const std::string& name, con
             const auto start = std::chrono::steady_clock::now();
             const LoadedPicture picture = loader.load(file);
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            std::printf("ok %lld %d %d %d\n",
-                        static_cast<long long>(std::chrono::nanoseconds(elapsed).count()),
+            std::printf("ok %lld %d %d %d\n", static_cast<long long>(std::chrono::nanoseconds(elapsed).count()),
                         picture.width, picture.height, picture.bytesPerPixel);
             return 0;
         } catch (const std::exception& error) {

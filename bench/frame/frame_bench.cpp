@@ -70,9 +70,7 @@ std::int64_t CopiedColumns(std::int32_t offset, std::int32_t clientWidth, std::i
     return std::max<std::int64_t>(right - left, 0);
 }
 
-const char* PlacementName(Placement placement) {
-    return placement == Placement::Inside ? "inside" : "half outside";
-}
+const char* PlacementName(Placement placement) { return placement == Placement::Inside ? "inside" : "half outside"; }
 
 // Colour ramps, different in every column, so that no copy can take a shortcut.
 void RampRow(std::int32_t row, std::span<std::uint32_t> values) {
@@ -238,8 +236,8 @@ std::map<CaseKey, Series> MeasureTicks(const Settings& settings, Ticker& ticker)
         const ClientSize size = kClientSizes[sizeIndex];
         SetClientSize(*Form1, size);
         if (Form1->ClientWidth() != size.width || Form1->ClientHeight() != size.height)
-            std::fprintf(stderr, "client area is %d x %d, not %d x %d\n", Form1->ClientWidth(),
-                         Form1->ClientHeight(), size.width, size.height);
+            std::fprintf(stderr, "client area is %d x %d, not %d x %d\n", Form1->ClientWidth(), Form1->ClientHeight(),
+                         size.width, size.height);
         PlainCopy plainCopy(size);
         CopyStep copyStep(size);
         for (int sample = 0; sample < settings.samples; ++sample) {
@@ -269,8 +267,8 @@ void PrintTicks(const std::map<CaseKey, Series>& results) {
         const ClientSize size = kClientSizes[sizeIndex];
         std::printf("\nclient %d x %d (one frame %.1f MiB)\n", size.width, size.height,
                     static_cast<double>(size.width) * size.height * 4 / (1024.0 * 1024.0));
-        std::printf("  %-8s %-22s %7s %8s %10s %8s %10s %12s %13s\n", "picture", "source window", "columns",
-                    "tick ms", "FormPaint", "copy ms", "plain copy", "tick / copy", "vs 2000 wide");
+        std::printf("  %-8s %-22s %7s %8s %10s %8s %10s %12s %13s\n", "picture", "source window", "columns", "tick ms",
+                    "FormPaint", "copy ms", "plain copy", "tick / copy", "vs 2000 wide");
         for (const std::int32_t pictureWidth : kPictureWidths) {
             for (const Placement placement : kPlacements) {
                 const Series& series = results.at({sizeIndex, pictureWidth, placement});
@@ -279,7 +277,8 @@ void PrintTicks(const std::map<CaseKey, Series>& results) {
                 worstTickToCopy = std::max(worstTickToCopy, tick / plain);
                 const std::int32_t offset = OffsetFor(placement, pictureWidth, size.width);
                 const std::int64_t columns = CopiedColumns(offset, size.width, pictureWidth);
-                const std::string window = std::string(PlacementName(placement)) + " (at " + std::to_string(offset) + ")";
+                const std::string window =
+                    std::string(PlacementName(placement)) + " (at " + std::to_string(offset) + ")";
                 std::printf("  %-8d %-22s %7lld %8.3f %10.3f %8.3f %10.3f %11.2fx", pictureWidth, window.c_str(),
                             static_cast<long long>(columns), tick, Median(series.formPaint), Median(series.copyStep),
                             plain, tick / plain);
@@ -330,16 +329,17 @@ void PrintViewerMemory(const std::string& dataFolder) {
     std::ofstream(withoutPicture / "panorama.bmp", std::ios::trunc).close();  // 0 bytes: an empty picture
 
     const auto peakMiB = [&self](const fs::path& folder, ClientSize size) {
-        const ChildRun run = RunChild({self, "--viewer", folder.string(), std::to_string(size.width),
-                                       std::to_string(size.height)});
+        const ChildRun run =
+            RunChild({self, "--viewer", folder.string(), std::to_string(size.width), std::to_string(size.height)});
         if (!run.exitedCleanly) std::fprintf(stderr, "the viewer in %s did not end cleanly\n", folder.c_str());
         return static_cast<double>(run.peakResidentKiB) / 1024.0;
     };
     const double pictureMiB = static_cast<double>(kMemoryPictureWidth) * kMemoryPictureHeight * 4 / (1024.0 * 1024.0);
     const double limit = pictureMiB + 64;
-    std::printf("Viewer's peak resident memory while scrolling, a process per run, medians of 3 runs;\n"
-                "picture %d x %d 24-bit, at 4 bytes per pixel %.1f MiB; target at most %.1f MiB (+ 64 MiB)\n",
-                kMemoryPictureWidth, kMemoryPictureHeight, pictureMiB, limit);
+    std::printf(
+        "Viewer's peak resident memory while scrolling, a process per run, medians of 3 runs;\n"
+        "picture %d x %d 24-bit, at 4 bytes per pixel %.1f MiB; target at most %.1f MiB (+ 64 MiB)\n",
+        kMemoryPictureWidth, kMemoryPictureHeight, pictureMiB, limit);
     std::printf("  %-26s %18s %16s %8s\n", "client area", "empty picture MiB", "with picture MiB", "target");
     for (const ClientSize size : {kDesignedSize, kMemoryClient}) {
         std::vector<double> empty, full;

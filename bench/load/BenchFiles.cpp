@@ -30,8 +30,8 @@ void BusyIndexRow(std::int32_t row, std::span<std::uint32_t> values) {
 void BandedIndexRow(std::int32_t row, std::span<std::uint32_t> values) {
     for (std::int32_t x = 0; x < kWidth; ++x) {
         const bool noisy = (x >> 6) % 4 == 3;
-        const std::uint32_t index = noisy ? static_cast<std::uint32_t>(x * 31 + row * 17)
-                                          : static_cast<std::uint32_t>((x >> 4) + (row >> 3));
+        const std::uint32_t index =
+            noisy ? static_cast<std::uint32_t>(x * 31 + row * 17) : static_cast<std::uint32_t>((x >> 4) + (row >> 3));
         values[static_cast<std::size_t>(x)] = index & 0xFF;
     }
 }

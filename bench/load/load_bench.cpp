@@ -65,8 +65,9 @@ void MeasureOnce(const Contender& contender, const BenchFile& file, Outcome& out
     long long nanoseconds = 0;
     LoadedPicture picture;
     if (run.output.rfind("ok ", 0) == 0 &&
-        std::sscanf(run.output.c_str(), "ok %lld %d %d %d", &nanoseconds, &picture.width,
-                    &picture.height, &picture.bytesPerPixel) == 4 && run.exitedCleanly) {
+        std::sscanf(run.output.c_str(), "ok %lld %d %d %d", &nanoseconds, &picture.width, &picture.height,
+                    &picture.bytesPerPixel) == 4 &&
+        run.exitedCleanly) {
         outcome.milliseconds.push_back(static_cast<double>(nanoseconds) / 1e6);
         outcome.peakMiB.push_back(KiBToMiB(run.peakResidentKiB));
         outcome.cpuMilliseconds.push_back(run.cpuMilliseconds);
@@ -95,14 +96,12 @@ double IdlePeakMiB(const std::string& program) {
 // Memory is shown whole, and above what the loader's program takes idle (its
 // libraries), as a multiple of the picture at 4 bytes per pixel.
 void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contenders,
-                    const std::map<std::string, Outcome>& outcomes,
-                    const std::map<std::string, double>& idleMiB) {
+                    const std::map<std::string, Outcome>& outcomes, const std::map<std::string, double>& idleMiB) {
     const double pictureMiB = static_cast<double>(file.width) * file.height * 4 / (1024.0 * 1024.0);
-    std::printf("\n%s, %d x %d, file %.1f MiB, picture at 4 bytes per pixel %.1f MiB\n",
-                file.label.c_str(), file.width, file.height,
-                static_cast<double>(file.sizeBytes) / (1024.0 * 1024.0), pictureMiB);
-    std::printf("  %-22s %7s %10s %8s %12s %8s %13s %17s\n", "loader", "output", "median ms", "best ms",
-                "time / ours", "CPU ms", "peak RSS MiB", "above idle / pic");
+    std::printf("\n%s, %d x %d, file %.1f MiB, picture at 4 bytes per pixel %.1f MiB\n", file.label.c_str(), file.width,
+                file.height, static_cast<double>(file.sizeBytes) / (1024.0 * 1024.0), pictureMiB);
+    std::printf("  %-22s %7s %10s %8s %12s %8s %13s %17s\n", "loader", "output", "median ms", "best ms", "time / ours",
+                "CPU ms", "peak RSS MiB", "above idle / pic");
     const double ownMs = Median(outcomes.at(kOwnLoader).milliseconds);
     for (const Contender& contender : contenders) {
         const Outcome& outcome = outcomes.at(contender.name);
@@ -115,8 +114,7 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
         std::printf("  %-22s %2d B/px %10.1f %8.1f %11.2fx %8.0f %13.1f %16.2fx\n", contender.name.c_str(),
                     outcome.picture.bytesPerPixel, ms,
                     *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end()),
-                    ownMs > 0 ? ms / ownMs : 0.0,
-                    Median(outcome.cpuMilliseconds), peak,
+                    ownMs > 0 ? ms / ownMs : 0.0, Median(outcome.cpuMilliseconds), peak,
                     (peak - idleMiB.at(contender.program)) / pictureMiB);
     }
 }
@@ -146,11 +144,11 @@ void PrintTargets(const BenchFile& file, const std::map<std::string, Outcome>& o
     const double limitMiB = static_cast<double>(file.width) * file.height * 4 / (1024.0 * 1024.0) + 16;
     const double ownPeak = Median(own.peakMiB);
     std::printf("\nTargets on the %s file:\n", file.label.c_str());
-    std::printf("  speed:  %.2fx faster than the fastest peer (%s); target at least 2.50x: %s\n",
-                speedup, fastestPeer.c_str(), speedup >= 2.5 ? "met" : "MISSED");
+    std::printf("  speed:  %.2fx faster than the fastest peer (%s); target at least 2.50x: %s\n", speedup,
+                fastestPeer.c_str(), speedup >= 2.5 ? "met" : "MISSED");
     std::printf("          best against best: %.2fx\n", fastestBestMs / best(own));
-    std::printf("  memory: peak %.1f MiB; target at most %.1f MiB (4 B/px + 16 MiB): %s\n", ownPeak,
-                limitMiB, ownPeak <= limitMiB ? "met" : "MISSED");
+    std::printf("  memory: peak %.1f MiB; target at most %.1f MiB (4 B/px + 16 MiB): %s\n", ownPeak, limitMiB,
+                ownPeak <= limitMiB ? "met" : "MISSED");
 }
 
 int RunBenchmark(const Settings& settings) {
@@ -171,8 +169,7 @@ int RunBenchmark(const Settings& settings) {
         }
     }
     PrintMachineLoad("at the start");
-    std::printf("%d repetitions, loaders in turn, one process per load; medians\n",
-                settings.repetitions);
+    std::printf("%d repetitions, loaders in turn, one process per load; medians\n", settings.repetitions);
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
         for (const BenchFile& file : files) {
             for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
@@ -185,8 +182,8 @@ int RunBenchmark(const Settings& settings) {
     }
 
     const std::map<std::string, double> idleMiB{{self, IdlePeakMiB(self)}, {peers, IdlePeakMiB(peers)}};
-    std::printf("Peak RSS of an idle child: load_bench %.1f MiB, bench_load_peers %.1f MiB\n",
-                idleMiB.at(self), idleMiB.at(peers));
+    std::printf("Peak RSS of an idle child: load_bench %.1f MiB, bench_load_peers %.1f MiB\n", idleMiB.at(self),
+                idleMiB.at(peers));
     for (const BenchFile& file : files) PrintFileTable(file, contenders, outcomes[file.label], idleMiB);
     PrintTargets(files.front(), outcomes[files.front().label]);
     std::printf("\n");

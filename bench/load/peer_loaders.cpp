@@ -54,8 +54,7 @@ LoadedPicture LoadWithGdkPixbuf(const char* path) {
         throw std::runtime_error(message);
     }
     Kept<GdkPixbuf, FreePixbuf>::picture.reset(pixbuf);
-    return {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
-            gdk_pixbuf_get_n_channels(pixbuf)};
+    return {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_n_channels(pixbuf)};
 }
 
 LoadedPicture LoadWithQt(const char* path) {

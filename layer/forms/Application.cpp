@@ -76,7 +76,8 @@ void TApplication::Initialize() {
     toolkit_->application = std::make_unique<QApplication>(toolkit_->argumentCount, toolkit_->arguments);
     if (const std::optional<std::string_view> icon = FindResource("MAINICON")) {
         QPixmap picture;
-        if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()), "ICO")) {
+        if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()),
+                                 "ICO")) {
             QApplication::setWindowIcon(QIcon(picture));
         }
     }

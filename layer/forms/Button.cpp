@@ -71,10 +71,14 @@ void TButton::Click() {
 std::span<const PublishedProperty> TButton::Properties() {
     using Value = DescriptionValue;
     static const PublishedProperty properties[] = {
-        Property<TButton>("Left", [](TButton& b, const Value& v) { b.SetBounds(v.AsInt32(), b.Top(), b.Width(), b.Height()); }),
-        Property<TButton>("Top", [](TButton& b, const Value& v) { b.SetBounds(b.Left(), v.AsInt32(), b.Width(), b.Height()); }),
-        Property<TButton>("Width", [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), v.AsInt32(), b.Height()); }),
-        Property<TButton>("Height", [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), b.Width(), v.AsInt32()); }),
+        Property<TButton>("Left",
+                          [](TButton& b, const Value& v) { b.SetBounds(v.AsInt32(), b.Top(), b.Width(), b.Height()); }),
+        Property<TButton>(
+            "Top", [](TButton& b, const Value& v) { b.SetBounds(b.Left(), v.AsInt32(), b.Width(), b.Height()); }),
+        Property<TButton>("Width",
+                          [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), v.AsInt32(), b.Height()); }),
+        Property<TButton>("Height",
+                          [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), b.Width(), v.AsInt32()); }),
         Property<TButton>("Caption", [](TButton& b, const Value& v) { b.SetCaption(v.AsString()); }),
         Property<TButton>("TabOrder", [](TButton& b, const Value& v) { b.SetTabOrder(v.AsInt32()); }),
         NotifyEvent<TButton>("OnClick", [](TButton& b, TNotifyEvent handler) { b.OnClick = std::move(handler); }),

@@ -36,9 +36,7 @@ TFontStyles FontStylesValue(const DescriptionValue& value) {
 
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner), window_(std::make_unique<FormWindow>(*this)) {
-    SetFont(font_);
-}
+TForm::TForm(TComponent* owner) : TComponent(owner), window_(std::make_unique<FormWindow>(*this)) { SetFont(font_); }
 
 // The buttons' windows lie on the form's window: free them first.
 TForm::~TForm() { DestroyComponents(); }
@@ -171,16 +169,18 @@ std::span<const PublishedProperty> TForm::Properties() {
         Property<TForm>("Color", [](TForm& f, const Value& v) { f.SetColor(ColorValue(v)); }),
         font("Font.Name", [](TFont& font, const Value& v) { font.Name = v.AsString(); }),
         font("Font.Height", [](TFont& font, const Value& v) { font.Height = v.AsInt32(); }),
-        font("Font.Charset", [](TFont& font, const Value& v) {
-            font.Charset = v.AsOneOf<TFontCharset>({{"DEFAULT_CHARSET", DEFAULT_CHARSET}});
-        }),
+        font("Font.Charset",
+             [](TFont& font, const Value& v) {
+                 font.Charset = v.AsOneOf<TFontCharset>({{"DEFAULT_CHARSET", DEFAULT_CHARSET}});
+             }),
         font("Font.Color", [](TFont& font, const Value& v) { font.Color = ColorValue(v); }),
         font("Font.Style", [](TFont& font, const Value& v) { font.Style = FontStylesValue(v); }),
         Property<TForm>("OldCreateOrder", [](TForm& f, const Value& v) { f.OldCreateOrder = v.AsBoolean(); }),
-        Property<TForm>("Position", [](TForm& f, const Value& v) {
-            f.SetPosition(v.AsOneOf<TPosition>(
-                {{"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}}));
-        }),
+        Property<TForm>("Position",
+                        [](TForm& f, const Value& v) {
+                            f.SetPosition(v.AsOneOf<TPosition>({{"poDesigned", TPosition::poDesigned},
+                                                                {"poScreenCenter", TPosition::poScreenCenter}}));
+                        }),
         Property<TForm>("Scaled", [](TForm& f, const Value& v) { f.Scaled = v.AsBoolean(); }),
         Property<TForm>("PixelsPerInch", [](TForm& f, const Value& v) { f.PixelsPerInch = v.AsInt32(); }),
         Property<TForm>("TextHeight", [](TForm& f, const Value& v) { f.TextHeight = v.AsInt32(); }),

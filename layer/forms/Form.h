@@ -75,10 +75,10 @@ public:
     TCanvas& Canvas() noexcept { return canvas_; }
 
     void Show();
-    void Close();         // asks OnClose; closing the main form ends the program
-    void Invalidate();    // the client area is painted again soon
-    void Update();        // carries out a pending paint now
-    void Repaint();       // both, before it returns
+    void Close();       // asks OnClose; closing the main form ends the program
+    void Invalidate();  // the client area is painted again soon
+    void Update();      // carries out a pending paint now
+    void Repaint();     // both, before it returns
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnPaint;

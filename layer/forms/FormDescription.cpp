@@ -65,8 +65,8 @@ private:
         SkipSpace();
         if (!IsIdentifierStart(Peek())) Fail("a name was expected");
         const std::size_t start = position_;
-        while (IsIdentifierPart(Peek()) || (Peek() == '.' && position_ + 1 < text_.size() &&
-                                            IsIdentifierStart(text_[position_ + 1]))) {
+        while (IsIdentifierPart(Peek()) ||
+               (Peek() == '.' && position_ + 1 < text_.size() && IsIdentifierStart(text_[position_ + 1]))) {
             ++position_;
         }
         return std::string(text_.substr(start, position_ - start));

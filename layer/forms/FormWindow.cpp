@@ -70,11 +70,8 @@ bool FormWindow::event(QEvent* event) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Expose:
-            FitFrame();
-            break;
-        default:
-            break;
+        case QEvent::Expose: FitFrame(); break;
+        default: break;
     }
     return handled;
 }

@@ -36,8 +36,8 @@ private:
     std::exception_ptr EraseAndPaint(const PixelSurface& surface);
 
     TForm& form_;
-    QImage buffer_;       // only where the backing store cannot be drawn on; reused while the client size holds
-    QSize outerSize_;     // as the program set it
+    QImage buffer_;              // only where the backing store cannot be drawn on; reused while the client size holds
+    QSize outerSize_;            // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;
     DeferredErrors paintErrors_;

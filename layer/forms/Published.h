@@ -116,18 +116,15 @@ template <class Form>
 PublishedMethod Method(std::string_view name, void (Form::*handler)(TObject*)) {
     return {name,
             [handler](TForm& form) {
-                return TNotifyEvent([&self = static_cast<Form&>(form), handler](TObject* sender) {
-                    (self.*handler)(sender);
-                });
+                return TNotifyEvent(
+                    [&self = static_cast<Form&>(form), handler](TObject* sender) { (self.*handler)(sender); });
             },
             {}};
 }
 
 template <class Form>
 PublishedMethod Method(std::string_view name, void (Form::*handler)(TObject*, TCloseAction&)) {
-    return {name,
-            {},
-            [handler](TForm& form) {
+    return {name, {}, [handler](TForm& form) {
                 return TCloseEvent([&self = static_cast<Form&>(form), handler](TObject* sender, TCloseAction& action) {
                     (self.*handler)(sender, action);
                 });

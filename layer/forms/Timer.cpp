@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QTimerEvent>
 
-#include "Exceptions.h"
 #include "DeferredErrors.h"
+#include "Exceptions.h"
 
 // The toolkit's side of a timer: one precise system timer at a time.
 class TimerEngine : public QObject {
@@ -63,14 +63,16 @@ void TTimer::Restart() {
 
 std::span<const PublishedProperty> TTimer::Properties() {
     static const PublishedProperty properties[] = {
-        Property<TTimer>("Enabled", [](TTimer& timer, const DescriptionValue& value) { timer.SetEnabled(value.AsBoolean()); }),
+        Property<TTimer>("Enabled",
+                         [](TTimer& timer, const DescriptionValue& value) { timer.SetEnabled(value.AsBoolean()); }),
         Property<TTimer>("Interval",
                          [](TTimer& timer, const DescriptionValue& value) {
                              const std::int32_t interval = value.AsInt32();
                              if (interval < 0) DescriptionValue::ThrowInvalid();
                              timer.SetInterval(static_cast<std::uint32_t>(interval));
                          }),
-        NotifyEvent<TTimer>("OnTimer", [](TTimer& timer, TNotifyEvent handler) { timer.SetOnTimer(std::move(handler)); }),
+        NotifyEvent<TTimer>("OnTimer",
+                            [](TTimer& timer, TNotifyEvent handler) { timer.SetOnTimer(std::move(handler)); }),
     };
     return properties;
 }

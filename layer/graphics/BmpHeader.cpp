@@ -70,9 +70,15 @@ BmpInfo::Coding CheckedCoding(const RawHeader& raw) {
     const std::uint32_t bits = raw.bitsPerPixel;
     switch (raw.compression) {
         case 0: return Coding::Plain;
-        case 1: if (bits == 8) return Coding::Rle8; break;
-        case 2: if (bits == 4) return Coding::Rle4; break;
-        case 3: if (bits == 16 || bits == 32) return Coding::BitFields; break;
+        case 1:
+            if (bits == 8) return Coding::Rle8;
+            break;
+        case 2:
+            if (bits == 4) return Coding::Rle4;
+            break;
+        case 3:
+            if (bits == 16 || bits == 32) return Coding::BitFields;
+            break;
     }
     Invalid();
 }

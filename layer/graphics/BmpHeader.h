@@ -20,9 +20,9 @@ struct BmpInfo {
     std::uint32_t blueMask = 0;
     // The colour table as pixels; entries the file does not give are black.
     std::array<Pixel, 256> palette{};
-    std::uint64_t rowBytes = 0;          // stored row size, padded to 4 bytes
-    std::uint64_t pixelDataBegin = 0;    // file offset of the pixel data
-    std::uint64_t pixelDataEnd = 0;      // no further than the file's end
+    std::uint64_t rowBytes = 0;        // stored row size, padded to 4 bytes
+    std::uint64_t pixelDataBegin = 0;  // file offset of the pixel data
+    std::uint64_t pixelDataEnd = 0;    // no further than the file's end
 };
 
 // Reads everything before the pixel data from the start of a file that is

@@ -31,8 +31,10 @@ void DecodeUncompressed(ByteSource& source, const BmpInfo& info, PixelBuffer& pi
         for (std::uint64_t x = 0; x < width;) {
             const std::uint64_t pixels = std::min(width - x, chunkPixels);
             const std::uint64_t groups = (pixels + format.PixelsPerGroup() - 1) / format.PixelsPerGroup();
-            const std::span<const std::uint8_t> stored = data.Peek(static_cast<std::size_t>(groups * format.GroupBytes()));
-            const std::uint64_t present = std::min(pixels, stored.size() / format.GroupBytes() * format.PixelsPerGroup());
+            const std::span<const std::uint8_t> stored =
+                data.Peek(static_cast<std::size_t>(groups * format.GroupBytes()));
+            const std::uint64_t present =
+                std::min(pixels, stored.size() / format.GroupBytes() * format.PixelsPerGroup());
             format.Convert(stored.data(), static_cast<std::size_t>(present), out + x);
             if (present < pixels) return;  // the data ends here
             data.Skip(stored.size());

@@ -35,9 +35,7 @@ std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
 
 // A table of every 16-bit word's pixel pays where the file holds more
 // pixels than the table has entries.
-bool UsesWordTable(const BmpInfo& info) noexcept {
-    return (info.pixelDataEnd - info.pixelDataBegin) / 2 > (1u << 16);
-}
+bool UsesWordTable(const BmpInfo& info) noexcept { return (info.pixelDataEnd - info.pixelDataBegin) / 2 > (1u << 16); }
 
 bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
     return masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;

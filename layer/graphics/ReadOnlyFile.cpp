@@ -54,8 +54,8 @@ ReadOnlyFile::~ReadOnlyFile() {
 std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) {
     std::size_t done = 0;
     while (done < destination.size()) {
-        const ssize_t got = pread(fd_, destination.data() + done, destination.size() - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t got =
+            pread(fd_, destination.data() + done, destination.size() - done, static_cast<off_t>(offset + done));
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;

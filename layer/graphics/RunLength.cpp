@@ -33,7 +33,8 @@ public:
         x_ += shown;
     }
     // `count` pixels of the given indices, clipped to the row.
-    void Indices(const std::uint8_t* bytes, std::size_t count, bool fourBit, const std::array<Pixel, 256>& palette) noexcept {
+    void Indices(const std::uint8_t* bytes, std::size_t count, bool fourBit,
+                 const std::array<Pixel, 256>& palette) noexcept {
         const std::int64_t shown = std::min<std::int64_t>(static_cast<std::int64_t>(count), width_ - x_);
         Pixel* out = Row(y_) + x_;
         for (std::int64_t i = 0; i < shown; ++i) out[i] = palette[IndexAt(bytes, static_cast<std::size_t>(i), fourBit)];
@@ -55,7 +56,9 @@ private:
             x_ = x;
         }
     }
-    Pixel* Row(std::int64_t storedRow) noexcept { return picture_.Row(static_cast<std::int32_t>(height_ - 1 - storedRow)); }
+    Pixel* Row(std::int64_t storedRow) noexcept {
+        return picture_.Row(static_cast<std::int32_t>(height_ - 1 - storedRow));
+    }
 
     PixelBuffer& picture_;
     std::int64_t width_;

@@ -62,8 +62,8 @@ std::vector<unsigned long> Desktop::Property(WindowId window, const char* name, 
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
     const Atom property = XInternAtom(display_, name, False);
-    if (XGetWindowProperty(display_, window, property, 0, count, False, type, &actualType, &format, &items,
-                           &remaining, &data) == Success &&
+    if (XGetWindowProperty(display_, window, property, 0, count, False, type, &actualType, &format, &items, &remaining,
+                           &data) == Success &&
         format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);  // Xlib hands 32-bit items as longs
         values.assign(longs, longs + items);
@@ -147,8 +147,8 @@ Screenshot Desktop::Grab(const ScreenArea& area) {
     if (area.width <= 0 || area.height <= 0) {
         return {};
     }
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
-                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return {};
     }

@@ -5,8 +5,7 @@
 
 #include "Poll.h"
 
-ViewerSession::ViewerSession(int screenWidth, int screenHeight)
-    : startFolder_(scratch_.Path() / "start") {
+ViewerSession::ViewerSession(int screenWidth, int screenHeight) : startFolder_(scratch_.Path() / "start") {
     std::filesystem::create_directories(startFolder_);
     display_ = std::make_unique<VirtualDisplay>(screenWidth, screenHeight, scratch_.Path());
     desktop_ = std::make_unique<Desktop>(display_->Name());

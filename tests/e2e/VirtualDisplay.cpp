@@ -69,12 +69,12 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::pat
     // An empty configuration folder: the default openbox, whatever the user has set up.
     const std::filesystem::path config = scratchFolder / "openbox-config";
     std::filesystem::create_directories(config);
-    windowManager_ = std::make_unique<ChildProcess>(Launch{
-        .command = {"openbox", "--sm-disable"},
-        .folder = {},
-        .environment = {{"DISPLAY", name_}, {"XDG_CONFIG_HOME", config.string()}},
-        .output = scratchFolder / "openbox.log",
-        .inheritedFd = -1});
+    windowManager_ =
+        std::make_unique<ChildProcess>(Launch{.command = {"openbox", "--sm-disable"},
+                                              .folder = {},
+                                              .environment = {{"DISPLAY", name_}, {"XDG_CONFIG_HOME", config.string()}},
+                                              .output = scratchFolder / "openbox.log",
+                                              .inheritedFd = -1});
 
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     const bool ready = Desktop(name_).WindowManagerTakesWindows(

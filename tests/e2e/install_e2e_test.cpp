@@ -26,7 +26,8 @@ std::string Contents(const fs::path& file) {
 
 // Runs a command to its end; "exit status 0" when it succeeded.
 std::string Outcome(std::vector<std::string> command, const fs::path& log) {
-    const auto status = RunToEnd({.command = std::move(command), .folder = {}, .environment = {}, .output = log, .inheritedFd = -1}, 300s);
+    const auto status = RunToEnd(
+        {.command = std::move(command), .folder = {}, .environment = {}, .output = log, .inheritedFd = -1}, 300s);
     return status ? DescribeWaitStatus(*status) : "still running after 300 s";
 }
 

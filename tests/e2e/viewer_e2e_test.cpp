@@ -27,9 +27,9 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 constexpr int kFormWidth = 246;  // outer size, from the form description
 constexpr int kFormHeight = 261;
-constexpr int kButtonTop = 200;  // client coordinates of the button row
+constexpr int kButtonTop = 200;    // client coordinates of the button row
 constexpr int kPictureRows = 256;  // COLUMNS_PICTURE is 4000 x 256
-constexpr auto kAppear = 20s;  // generous: a loaded machine starts Qt slowly
+constexpr auto kAppear = 20s;      // generous: a loaded machine starts Qt slowly
 
 enum class Button { Left = 0, Stop = 1, Right = 2 };  // "Лева!", "Стоп", "Права!"
 
@@ -65,7 +65,8 @@ protected:
         session_.Start(PANORAMA_PROGRAM);
         const auto window = session_.WaitForWindow("Form1", kAppear);
         ASSERT_TRUE(window) << "no window \"Form1\"; windows: " << testing::PrintToString(session_.Screen().Titles())
-                            << "; program output:\n" << session_.ProgramOutput();
+                            << "; program output:\n"
+                            << session_.ProgramOutput();
         window_ = *window;
     }
 
@@ -77,7 +78,9 @@ protected:
     }
 
     // The offset once the first paint has put the picture on screen.
-    std::optional<int> WaitForOffset(std::chrono::milliseconds timeout = kAppear) { return PollFor(timeout, [&] { return Offset(); }); }
+    std::optional<int> WaitForOffset(std::chrono::milliseconds timeout = kAppear) {
+        return PollFor(timeout, [&] { return Offset(); });
+    }
 
     void Press(Button button) { session_.PressButton(window_, static_cast<int>(button)); }
 

@@ -20,7 +20,8 @@
 std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height) {
     const bmpwriter::BmpLayout layout{.width = width, .height = height, .bitsPerPixel = 24};
     return bmpwriter::Encode(layout, [](std::int32_t row, std::span<std::uint32_t> values) {
-        for (std::size_t x = 0; x < values.size(); ++x) values[x] = ColumnCode::Encode(static_cast<std::int32_t>(x), row);
+        for (std::size_t x = 0; x < values.size(); ++x)
+            values[x] = ColumnCode::Encode(static_cast<std::int32_t>(x), row);
     });
 }
 
@@ -95,8 +96,12 @@ void ErrorBoxWatcher::Poll() {
     if (box == nullptr || !box->isVisible()) return;
     if (box != current_) {
         current_ = box;
-        Shown shown{box->text(), box->windowTitle(), box->icon(), static_cast<int>(box->buttons().size()),
-                    box->button(QMessageBox::Ok) != nullptr, false};
+        Shown shown{box->text(),
+                    box->windowTitle(),
+                    box->icon(),
+                    static_cast<int>(box->buttons().size()),
+                    box->button(QMessageBox::Ok) != nullptr,
+                    false};
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != box && window->isVisible()) shown.anotherWindowVisible = true;
         }

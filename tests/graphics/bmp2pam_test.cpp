@@ -39,8 +39,8 @@ protected:
     fs::path Path(const std::string& name) const { return folder_ / name; }
 
     Outcome Bmp2pam(const std::string& arguments) const {
-        const std::string command = std::string(BMP2PAM_PATH) + " " + arguments + " >" + Path("out").string() +
-                                    " 2>" + Path("err").string();
+        const std::string command =
+            std::string(BMP2PAM_PATH) + " " + arguments + " >" + Path("out").string() + " 2>" + Path("err").string();
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Contents(Path("out")), Contents(Path("err"))};
     }

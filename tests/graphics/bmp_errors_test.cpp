@@ -57,19 +57,22 @@ std::vector<ErrorCase> ErrorCases() {
         {"Depth2", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 2; }), kInvalid},
         {"Depth15", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 15; }), kInvalid},
         {"Depth64", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 64; }), kInvalid},
-        {"CoreDepth7", Broken([](BmpLayout& l) { l.header = InfoHeader::Core12, l.fields.bitsPerPixel = 7; }), kInvalid},
+        {"CoreDepth7", Broken([](BmpLayout& l) { l.header = InfoHeader::Core12, l.fields.bitsPerPixel = 7; }),
+         kInvalid},
         {"CompressionJpeg", Broken([](BmpLayout& l) { l.fields.compression = 4; }), kInvalid},
         {"CompressionPng", Broken([](BmpLayout& l) { l.fields.compression = 5; }), kInvalid},
         {"CompressionAlphaBitFields", Broken([](BmpLayout& l) { l.fields.compression = 6; }), kInvalid},
         {"Rle8At4Bits", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 4, l.fields.compression = 1; }), kInvalid},
         {"Rle4At8Bits", Broken([](BmpLayout& l) { l.fields.compression = 2; }), kInvalid},
         {"BitFieldsAt8Bits", Broken([](BmpLayout& l) { l.fields.compression = 3; }), kInvalid},
-        {"BitFieldsAt24Bits", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 24, l.fields.compression = 3; }), kInvalid},
+        {"BitFieldsAt24Bits", Broken([](BmpLayout& l) { l.fields.bitsPerPixel = 24, l.fields.compression = 3; }),
+         kInvalid},
         {"Rle8TopDown", Broken([](BmpLayout& l) { l.compression = Compression::Rle8, l.rowOrder = RowOrder::TopDown; }),
          kInvalid},
         {"Rle4TopDown", Broken([](BmpLayout& l) {
              l.bitsPerPixel = 4, l.compression = Compression::Rle4, l.rowOrder = RowOrder::TopDown;
-         }), kInvalid},
+         }),
+         kInvalid},
         {"Width0", Broken([](BmpLayout& l) { l.fields.width = 0; }), kInvalid},
         {"WidthNegative", Broken([](BmpLayout& l) { l.fields.width = -2; }), kInvalid},
         {"WidthMinimum", Broken([](BmpLayout& l) { l.fields.width = INT32_MIN; }), kInvalid},
@@ -78,16 +81,19 @@ std::vector<ErrorCase> ErrorCases() {
         {"EndsInsideMasks", Broken([](BmpLayout& l) {
              l.bitsPerPixel = 16, l.compression = Compression::BitFields, l.palette.clear();
              l.truncated = kInfoHeaderStart + 40 + 8;
-         }), kReadError},
+         }),
+         kReadError},
         {"EndsInsideColourTable", Broken([](BmpLayout& l) { l.truncated = kInfoHeaderStart + 40 + 6; }), kReadError},
         {"EndsInsideCoreColourTable", Broken([](BmpLayout& l) {
              l.header = InfoHeader::Core12, l.palette.resize(256), l.truncated = kInfoHeaderStart + 12 + 3 * 255 + 2;
-         }), kReadError},
+         }),
+         kReadError},
         {"UsedColoursBeyondTheFile", Broken([](BmpLayout& l) { l.fields.usedColours = 0x3FFFFFFF; }), kReadError},
         {"UsedColoursMaximum", Broken([](BmpLayout& l) { l.fields.usedColours = 0xFFFFFFFF; }), kReadError},
         {"UsedColoursBeyondTheFileOfAHugePicture", Broken([](BmpLayout& l) {
              l.fields.usedColours = 0x3FFFFFFF, l.fields.width = INT32_MAX, l.fields.height = INT32_MAX;
-         }), kReadError},
+         }),
+         kReadError},
         // Pixel storage the machine cannot hold: refused before anything is allocated.
         {"TooLarge", Broken([](BmpLayout& l) { l.fields.width = INT32_MAX, l.fields.height = 1 << 20; }), kOutOfMemory},
         {"TooLargeTopDown", Broken([](BmpLayout& l) { l.fields.width = 1 << 20, l.fields.height = -(1 << 30); }),
@@ -96,9 +102,9 @@ std::vector<ErrorCase> ErrorCases() {
          kOutOfMemory},
         {"HeightBeyond32Bits", Broken([](BmpLayout& l) { l.fields.width = 1, l.fields.height = INT32_MIN; }),
          kOutOfMemory},
-        {"TooLargeAt1Bit", Broken([](BmpLayout& l) {
-             l.bitsPerPixel = 1, l.fields.width = INT32_MAX, l.fields.height = INT32_MAX;
-         }), kOutOfMemory},
+        {"TooLargeAt1Bit",
+         Broken([](BmpLayout& l) { l.bitsPerPixel = 1, l.fields.width = INT32_MAX, l.fields.height = INT32_MAX; }),
+         kOutOfMemory},
     };
 }
 

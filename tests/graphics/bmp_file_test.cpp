@@ -48,7 +48,8 @@ protected:
         return pixels;
     }
     static const std::vector<Pixel>& Expected() {
-        static const std::vector<Pixel> pixels = {0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404, 0xFF050505, 0xFF060606};
+        static const std::vector<Pixel> pixels = {0xFF010101, 0xFF020202, 0xFF030303,
+                                                  0xFF040404, 0xFF050505, 0xFF060606};
         return pixels;
     }
     static void ExpectEmpty(const TBitmap& picture) {

@@ -17,7 +17,8 @@ Pixel Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
 std::vector<std::uint32_t> Palette(int bits) {
     std::vector<std::uint32_t> palette;
-    for (std::uint32_t i = 0; i < (1u << bits); ++i) palette.push_back((i * 0x25u & 0xFF) << 16 | (i * 0x5Bu & 0xFF) << 8 | (0xFF - i));
+    for (std::uint32_t i = 0; i < (1u << bits); ++i)
+        palette.push_back((i * 0x25u & 0xFF) << 16 | (i * 0x5Bu & 0xFF) << 8 | (0xFF - i));
     return palette;
 }
 
@@ -41,15 +42,23 @@ struct FormatCase {
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 FormatCase Indexed(std::string name, InfoHeader header, std::uint16_t bits, Compression compression, RowOrder order) {
-    FormatCase c{name, {.header = header, .width = kWidth, .height = kHeight, .bitsPerPixel = bits,
-                        .compression = compression, .rowOrder = order, .palette = Palette(bits)},
-                 Indices(bits), {}};
+    FormatCase c{name,
+                 {.header = header,
+                  .width = kWidth,
+                  .height = kHeight,
+                  .bitsPerPixel = bits,
+                  .compression = compression,
+                  .rowOrder = order,
+                  .palette = Palette(bits)},
+                 Indices(bits),
+                 {}};
     for (std::uint32_t index : c.stored) c.expected.push_back(Opaque(c.layout.palette[index]));
     return c;
 }
 
 FormatCase TrueColour(std::string name, InfoHeader header, RowOrder order) {
-    FormatCase c{name, {.header = header, .width = kWidth, .height = kHeight, .bitsPerPixel = 24, .rowOrder = order}, {}, {}};
+    FormatCase c{
+        name, {.header = header, .width = kWidth, .height = kHeight, .bitsPerPixel = 24, .rowOrder = order}, {}, {}};
     for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
         c.stored.push_back(0x010203u * (i + 1) ^ 0x800000u);
         c.expected.push_back(Opaque(c.stored.back()));
@@ -61,9 +70,14 @@ FormatCase TrueColour(std::string name, InfoHeader header, RowOrder order) {
 FormatCase Masked(std::string name, InfoHeader header, std::uint16_t bits, Compression compression, ColourMasks masks,
                   std::vector<std::uint32_t> stored, std::vector<Pixel> expected) {
     return {name,
-            {.header = header, .width = static_cast<std::int32_t>(stored.size()), .height = 1, .bitsPerPixel = bits,
-             .compression = compression, .masks = masks},
-            std::move(stored), std::move(expected)};
+            {.header = header,
+             .width = static_cast<std::int32_t>(stored.size()),
+             .height = 1,
+             .bitsPerPixel = bits,
+             .compression = compression,
+             .masks = masks},
+            std::move(stored),
+            std::move(expected)};
 }
 
 std::vector<FormatCase> AllFormats() {
@@ -168,8 +182,8 @@ TEST(BmpReader, ShortPixelDataIsReadAsFarAsItGoesInWholePixels) {
     const Pixel o = 0;  // never filled
     const std::vector<Cut> cuts = {
         {0, {o, o, o, o, o, o}},
-        {2, {o, o, o, o, o, o}},                                      // not even one whole pixel
-        {5, {o, o, o, o, 0xFF555555, o}},                             // the bottom row's first pixel
+        {2, {o, o, o, o, o, o}},           // not even one whole pixel
+        {5, {o, o, o, o, 0xFF555555, o}},  // the bottom row's first pixel
         {8, {o, o, o, o, 0xFF555555, 0xFF666666}},
         {12, {o, o, 0xFF333333, o, 0xFF555555, 0xFF666666}},
     };
@@ -208,30 +222,54 @@ constexpr Pixel S = 0xFF0000AA, A = 0xFF0000BB, B = 0xFF0000CC, o = 0;
 std::vector<RleCase> RleCases() {
     const auto rle8 = Compression::Rle8, rle4 = Compression::Rle4;
     return {
-        {"RunsAndEndOfLine", rle8, RleStream().Run(4, 1).EndOfLine().Run(2, 2).EndOfLine().Run(4, 2).EndOfBitmap().Data(),
+        {"RunsAndEndOfLine",
+         rle8,
+         RleStream().Run(4, 1).EndOfLine().Run(2, 2).EndOfLine().Run(4, 2).EndOfBitmap().Data(),
          {B, B, B, B, B, B, S, S, A, A, A, A}},
-        {"EndOfBitmapSkipsTheRest", rle8, RleStream().Run(1, 1).EndOfBitmap().Data(), {S, S, S, S, S, S, S, S, A, S, S, S}},
-        {"DeltaSkipsRightAndUp", rle8, RleStream().Run(1, 1).Delta(2, 1).Run(1, 2).EndOfBitmap().Data(),
+        {"EndOfBitmapSkipsTheRest",
+         rle8,
+         RleStream().Run(1, 1).EndOfBitmap().Data(),
+         {S, S, S, S, S, S, S, S, A, S, S, S}},
+        {"DeltaSkipsRightAndUp",
+         rle8,
+         RleStream().Run(1, 1).Delta(2, 1).Run(1, 2).EndOfBitmap().Data(),
          {S, S, S, S, S, S, S, B, A, S, S, S}},
-        {"RunPastTheRowIsClipped", rle8, RleStream().Run(9, 1).Run(3, 2).EndOfLine().Run(1, 2).EndOfBitmap().Data(),
+        {"RunPastTheRowIsClipped",
+         rle8,
+         RleStream().Run(9, 1).Run(3, 2).EndOfLine().Run(1, 2).EndOfBitmap().Data(),
          {S, S, S, S, B, S, S, S, A, A, A, A}},
-        {"AbsolutePastTheRowIsClipped", rle8,
+        {"AbsolutePastTheRowIsClipped",
+         rle8,
          RleStream().Absolute(std::vector<std::uint8_t>{1, 2, 1, 2, 1}).Run(1, 1).EndOfBitmap().Data(),
          {S, S, S, S, S, S, S, S, A, B, A, B}},
-        {"DeltaPastTheRowStopsAtItsEnd", rle8, RleStream().Delta(200, 0).Run(2, 1).EndOfLine().Run(1, 2).EndOfBitmap().Data(),
+        {"DeltaPastTheRowStopsAtItsEnd",
+         rle8,
+         RleStream().Delta(200, 0).Run(2, 1).EndOfLine().Run(1, 2).EndOfBitmap().Data(),
          {S, S, S, S, B, S, S, S, S, S, S, S}},
-        {"DeltaPastThePictureEndsIt", rle8, RleStream().Run(1, 1).Delta(0, 200).Run(4, 2).Data(),
+        {"DeltaPastThePictureEndsIt",
+         rle8,
+         RleStream().Run(1, 1).Delta(0, 200).Run(4, 2).Data(),
          {S, S, S, S, S, S, S, S, A, S, S, S}},
         {"DataEndingEarlyLeavesTheRestZero", rle8, RleStream().Run(2, 1).Data(), {o, o, o, o, o, o, o, o, A, A, o, o}},
-        {"CutDeltaLeavesTheRestZero", rle8, RleStream().Run(1, 1).Bytes(std::vector<std::uint8_t>{0, 2, 1}).Data(),
+        {"CutDeltaLeavesTheRestZero",
+         rle8,
+         RleStream().Run(1, 1).Bytes(std::vector<std::uint8_t>{0, 2, 1}).Data(),
          {o, o, o, o, o, o, o, o, A, o, o, o}},
-        {"CutAbsoluteKeepsWhatIsThere", rle8, RleStream().Bytes(std::vector<std::uint8_t>{0, 4, 1, 2}).Data(),
+        {"CutAbsoluteKeepsWhatIsThere",
+         rle8,
+         RleStream().Bytes(std::vector<std::uint8_t>{0, 4, 1, 2}).Data(),
          {o, o, o, o, o, o, o, o, A, B, o, o}},
-        {"IndexBeyondTheTableIsBlack", rle8, RleStream().Run(1, 200).EndOfBitmap().Data(),
+        {"IndexBeyondTheTableIsBlack",
+         rle8,
+         RleStream().Run(1, 200).EndOfBitmap().Data(),
          {S, S, S, S, S, S, S, S, 0xFF000000, S, S, S}},
-        {"Rle4RunsAlternateTwoIndices", rle4, RleStream().Run(3, 0x12).EndOfLine().Run(4, 0x22).EndOfBitmap().Data(),
+        {"Rle4RunsAlternateTwoIndices",
+         rle4,
+         RleStream().Run(3, 0x12).EndOfLine().Run(4, 0x22).EndOfBitmap().Data(),
          {S, S, S, S, B, B, B, B, A, B, A, S}},
-        {"Rle4Absolute", rle4, RleStream().Absolute(std::vector<std::uint8_t>{2, 1, 0}, true).EndOfBitmap().Data(),
+        {"Rle4Absolute",
+         rle4,
+         RleStream().Absolute(std::vector<std::uint8_t>{2, 1, 0}, true).EndOfBitmap().Data(),
          {S, S, S, S, S, S, S, S, B, A, S, S}},
     };
 }
@@ -241,7 +279,10 @@ class RunLengthData : public testing::TestWithParam<RleCase> {};
 TEST_P(RunLengthData, DecodesWithSkipsAndClipping) {
     const RleCase& c = GetParam();
     const std::uint16_t bits = c.compression == Compression::Rle8 ? 8 : 4;
-    const BmpLayout layout{.width = 4, .height = 3, .bitsPerPixel = bits, .compression = c.compression,
+    const BmpLayout layout{.width = 4,
+                           .height = 3,
+                           .bitsPerPixel = bits,
+                           .compression = c.compression,
                            .palette = {0x0000AA, 0x0000BB, 0x0000CC}};
     EXPECT_EQ(PixelsOf(Decode(EncodeWithPixelData(layout, c.data))), c.expected);
 }
@@ -253,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Bmp, RunLengthData, testing::ValuesIn(RleCases()),
 // table of every word; it shows what shorter data shows.
 TEST(BmpReader, LargeSixteenBitPicturesShowWhatSmallOnesShow) {
     for (const auto compression : {Compression::Rgb, Compression::BitFields}) {
-        BmpLayout layout{.width = 1 << 16, .height = 1, .bitsPerPixel = 16, .compression = compression,
+        BmpLayout layout{.width = 1 << 16,
+                         .height = 1,
+                         .bitsPerPixel = 16,
+                         .compression = compression,
                          .masks = {0xF800, 0x07E0, 0x001F}};
         const auto everyWord = [](std::int32_t, std::span<std::uint32_t> values) {
             for (std::size_t x = 0; x < values.size(); ++x) values[x] = static_cast<std::uint32_t>(x);
@@ -269,7 +313,9 @@ TEST(BmpReader, LargeSixteenBitPicturesShowWhatSmallOnesShow) {
 // refills of the buffer.
 TEST(BmpReader, LargePicturesStreamThroughTheBufferLikeSmallOnes) {
     const std::int32_t width = 3001, height = 2200;  // about 20 MB of pixel data
-    const auto colour = [](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>((x * 7919 + y * 104729) & 0xFFFFFF); };
+    const auto colour = [](std::int64_t x, std::int64_t y) {
+        return static_cast<std::uint32_t>((x * 7919 + y * 104729) & 0xFFFFFF);
+    };
     for (const RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
         BmpLayout layout{.width = width, .height = height, .bitsPerPixel = 24, .rowOrder = order};
         const std::vector<std::uint8_t> whole = Encode(layout, [&](std::int32_t row, std::span<std::uint32_t> values) {
@@ -277,7 +323,8 @@ TEST(BmpReader, LargePicturesStreamThroughTheBufferLikeSmallOnes) {
         });
         const std::uint64_t rowBytes = (width * 3u + 3) / 4 * 4;
         const std::uint64_t storedRowsKept = height * 7 / 8;
-        const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>((height - storedRowsKept) * rowBytes));
+        const std::vector<std::uint8_t> cut(
+            whole.begin(), whole.end() - static_cast<std::ptrdiff_t>((height - storedRowsKept) * rowBytes));
         for (const bool isCut : {false, true}) {
             const PixelBuffer picture = Decode(isCut ? cut : whole);
             std::int64_t wrong = 0;

@@ -45,9 +45,13 @@ std::vector<CopyCase> CopyCases() {
     const std::string none = ".. .. .. .. .. ..";
     return {
         {"Inside", {1, 1, 3, 3}, {2, 1, 4, 3}, {none, ".. 21 31 .. .. ..", ".. 22 32 .. .. ..", none}},
-        {"WholePictureAtOrigin", {0, 0, 6, 4}, {0, 0, 6, 4},
+        {"WholePictureAtOrigin",
+         {0, 0, 6, 4},
+         {0, 0, 6, 4},
          {"00 10 20 30 .. ..", "01 11 21 31 .. ..", "02 12 22 32 .. ..", none}},
-        {"PartlyLeftOfColumn0", {0, 0, 6, 4}, {-2, 0, 4, 4},
+        {"PartlyLeftOfColumn0",
+         {0, 0, 6, 4},
+         {-2, 0, 4, 4},
          {".. .. 00 10 20 30", ".. .. 01 11 21 31", ".. .. 02 12 22 32", none}},
         {"PartlyRightOfTheLastColumn", {0, 0, 3, 1}, {2, 0, 5, 1}, {"20 30 .. .. .. ..", none, none, none}},
         {"WhollyRightOfThePicture", {0, 0, 6, 4}, {4, 0, 10, 4}, {none, none, none, none}},
@@ -61,7 +65,9 @@ std::vector<CopyCase> CopyCases() {
         {"LeftNearTheLargestColumn", {0, 0, 6, 4}, {INT32_MAX - 2, 0, INT32_MIN + 3, 4}, {none, none, none, none}},
         {"LeftNearTheSmallestColumn", {0, 0, 6, 4}, {INT32_MIN, 0, INT32_MIN + 6, 4}, {none, none, none, none}},
         {"TopNearTheLargestRow", {0, 0, 6, 4}, {0, INT32_MAX - 1, 6, INT32_MIN + 2}, {none, none, none, none}},
-        {"HugeWindowFromColumn0", {0, 0, INT32_MAX, 4}, {0, 0, INT32_MAX, 4},
+        {"HugeWindowFromColumn0",
+         {0, 0, INT32_MAX, 4},
+         {0, 0, INT32_MAX, 4},
          {"00 10 20 30 .. ..", "01 11 21 31 .. ..", "02 12 22 32 .. ..", none}},
         {"MirroredWindowCopiesNothing", {0, 0, 4, 3}, {4, 0, 0, 3}, {none, none, none, none}},
         // Unequal sizes, never asked by the viewer: the common part, unscaled.

@@ -55,26 +55,25 @@ TEST_P(Commands, LeaveTheViewAsExpected) {
 
 const std::string twenty(20, 'T');
 
-INSTANTIATE_TEST_SUITE_P(
-    ScrollRules, Commands,
-    testing::Values(
-        Case{"creation stops the ticks at column 0", "C", 0, 0, false},
-        Case{"stop before any other command changes nothing", "CS", 0, 0, false},
-        Case{"stop while stopped changes nothing", "CLTSS", 5, 5, false},
-        Case{"left then one tick", "CLT", 5, 5, true},
-        Case{"right goes past column 0", "CRTTT", -15, -5, true},
-        Case{"a repeated direction keeps the speed", "CLLTLT", 10, 5, true},
-        Case{"reversing replaces the step", "CLTTRT", 5, -5, true},
-        Case{"stop keeps position and step", "CLTTS", 10, 5, false},
-        Case{"resume continues from the kept position", "CLTTSLT", 15, 5, true},
-        Case{"twenty ticks left move by 100", "CL" + twenty, 100, 5, true},
-        Case{"twenty ticks right move by -100", "CR" + twenty, -100, -5, true},
-        Case{"creation again returns to 0 and keeps the step", "CRTTC", 0, -5, false}),
-    [](const testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(ScrollRules, Commands,
+                         testing::Values(Case{"creation stops the ticks at column 0", "C", 0, 0, false},
+                                         Case{"stop before any other command changes nothing", "CS", 0, 0, false},
+                                         Case{"stop while stopped changes nothing", "CLTSS", 5, 5, false},
+                                         Case{"left then one tick", "CLT", 5, 5, true},
+                                         Case{"right goes past column 0", "CRTTT", -15, -5, true},
+                                         Case{"a repeated direction keeps the speed", "CLLTLT", 10, 5, true},
+                                         Case{"reversing replaces the step", "CLTTRT", 5, -5, true},
+                                         Case{"stop keeps position and step", "CLTTS", 10, 5, false},
+                                         Case{"resume continues from the kept position", "CLTTSLT", 15, 5, true},
+                                         Case{"twenty ticks left move by 100", "CL" + twenty, 100, 5, true},
+                                         Case{"twenty ticks right move by -100", "CR" + twenty, -100, -5, true},
+                                         Case{"creation again returns to 0 and keeps the step", "CRTTC", 0, -5, false}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST(ScrollRules, RightGivesMinus5Minus10Minus15) {
     View view;
@@ -119,12 +118,11 @@ TEST_P(SourceWindow, FollowsOffsetAndClientSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     ScrollRules, SourceWindow,
-    testing::Values(
-        WindowCase{0, 230, 222, {0, 0, 230, 222}, {0, 0, 230, 222}},      // top-left corner at start
-        WindowCase{-15, 100, 50, {-15, 0, 85, 50}, {0, 0, 100, 50}},      // left of column 0
-        WindowCase{40, 0, 50, {40, 0, 40, 50}, {0, 0, 0, 50}},            // width 0: nothing to copy
-        WindowCase{40, 100, 0, {40, 0, 140, 0}, {0, 0, 100, 0}},          // height 0: nothing to copy
-        WindowCase{INT32_MAX - 10, 100, 5, {INT32_MAX - 10, 0, INT32_MIN + 89, 5}, {0, 0, 100, 5}}));
+    testing::Values(WindowCase{0, 230, 222, {0, 0, 230, 222}, {0, 0, 230, 222}},  // top-left corner at start
+                    WindowCase{-15, 100, 50, {-15, 0, 85, 50}, {0, 0, 100, 50}},  // left of column 0
+                    WindowCase{40, 0, 50, {40, 0, 40, 50}, {0, 0, 0, 50}},        // width 0: nothing to copy
+                    WindowCase{40, 100, 0, {40, 0, 140, 0}, {0, 0, 100, 0}},      // height 0: nothing to copy
+                    WindowCase{INT32_MAX - 10, 100, 5, {INT32_MAX - 10, 0, INT32_MIN + 89, 5}, {0, 0, 100, 5}}));
 
 TEST(ScrollRules, WrappedSourceWindowKeepsItsWidth) {
     View view;

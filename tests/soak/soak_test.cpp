@@ -74,7 +74,7 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
     };
     screen.SetMaximised(window_, true);
     ASSERT_TRUE(PollFor(10s, maximised)) << "client area " << screen.ClientArea(window_).width << "x"
-                                          << screen.ClientArea(window_).height << " when maximised";
+                                         << screen.ClientArea(window_).height << " when maximised";
 
     const ScreenArea full = screen.ClientArea(window_);
     std::printf("soak: maximised client area %dx%d\n", full.width, full.height);
@@ -105,8 +105,8 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
             }
             ++tick;
         }
-        samples.push_back({std::chrono::duration<double>(Clock::now() - start).count(),
-                           ResidentKiB(session_.Program().Pid())});
+        samples.push_back(
+            {std::chrono::duration<double>(Clock::now() - start).count(), ResidentKiB(session_.Program().Pid())});
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(session_.Program().Running()) << "the viewer ended by itself:\n" << session_.ProgramOutput();
@@ -145,8 +145,8 @@ TEST_F(Soak, ScrollingAMaximised4KWindowLeaksNothingAndKeepsItsMemoryFlat) {
         std::printf(" %ld", samples[i].residentKiB / 1024);
     }
     std::printf("\n");
-    EXPECT_LE(late, early + early / 20 + 16 * 1024) << "resident memory kept growing: peak " << early
-                                                    << " KiB early, " << late << " KiB late";
+    EXPECT_LE(late, early + early / 20 + 16 * 1024)
+        << "resident memory kept growing: peak " << early << " KiB early, " << late << " KiB late";
 }
 
 }  // namespace

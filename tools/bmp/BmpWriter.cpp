@@ -79,10 +79,10 @@ std::vector<std::uint8_t> Headers(const BmpLayout& layout) {
     }
     if (layout.header == InfoHeader::V4 || layout.header == InfoHeader::V5) {
         for (std::uint32_t mask : {m.red, m.green, m.blue, m.alpha}) PutLE(out, mask, 4);
-        PutLE(out, 0x73524742, 4);  // colour space "sRGB"
+        PutLE(out, 0x73524742, 4);         // colour space "sRGB"
         out.resize(out.size() + 36 + 12);  // end points and gamma, unused with sRGB
         if (layout.header == InfoHeader::V5) {
-            PutLE(out, 4, 4);  // intent: perceptual
+            PutLE(out, 4, 4);             // intent: perceptual
             out.resize(out.size() + 12);  // no profile; reserved
         }
     }
@@ -98,7 +98,8 @@ public:
     virtual ~Sink() = default;
 
     void Append(std::span<const std::uint8_t> bytes) {
-        if (written_ < limit_) Put(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), limit_ - written_))));
+        if (written_ < limit_)
+            Put(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), limit_ - written_))));
         written_ += bytes.size();
     }
     void Patch(std::uint64_t offset, std::span<const std::uint8_t> bytes) {

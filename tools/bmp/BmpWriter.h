@@ -44,12 +44,12 @@ struct ColourMasks {
 
 // Values written into the headers in place of the computed ones.
 struct BmpFields {
-    std::optional<std::uint16_t> signature{};       // 0x4D42 is "BM"
+    std::optional<std::uint16_t> signature{};  // 0x4D42 is "BM"
     std::optional<std::uint32_t> fileSize{};
     std::optional<std::uint32_t> pixelDataOffset{};
-    std::optional<std::uint32_t> infoSize{};        // only the size field: the header written keeps its kind's length
-    std::optional<std::int32_t> width{};            // the core header writes the low 16 bits
-    std::optional<std::int32_t> height{};           // as stored: negative is top-down
+    std::optional<std::uint32_t> infoSize{};  // only the size field: the header written keeps its kind's length
+    std::optional<std::int32_t> width{};      // the core header writes the low 16 bits
+    std::optional<std::int32_t> height{};     // as stored: negative is top-down
     std::optional<std::uint16_t> planes{};
     std::optional<std::uint16_t> bitsPerPixel{};
     std::optional<std::uint32_t> compression{};
@@ -98,7 +98,7 @@ void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 // Hand-made run-length data for RLE8 and RLE4 pixel data.
 class RleStream {
 public:
-    RleStream& Run(std::uint8_t count, std::uint8_t value);  // RLE4: value holds two nibbles
+    RleStream& Run(std::uint8_t count, std::uint8_t value);                           // RLE4: value holds two nibbles
     RleStream& Absolute(std::span<const std::uint8_t> values, bool fourBit = false);  // padded to 16 bits
     RleStream& EndOfLine();
     RleStream& Delta(std::uint8_t right, std::uint8_t down);

@@ -8,7 +8,8 @@ namespace {
 
 // Value noise: a hash per lattice point, smoothly interpolated, in [0, 1].
 double Lattice(std::int64_t i, std::int64_t j, std::uint32_t seed) {
-    auto h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Fu ^ seed;
+    auto h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Fu ^
+             seed;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9u;
     h ^= h >> 32;
@@ -50,7 +51,7 @@ struct Range {
     double relief;  // fraction of the height its peaks rise above the lake
     double scale;   // pixels per noise period
     double r, g, b;
-    double haze;    // how far it fades into the sky at the horizon
+    double haze;  // how far it fades into the sky at the horizon
 };
 
 // Far to near.
@@ -73,7 +74,8 @@ Landscape::Landscape(std::int32_t width, std::int32_t height)
             // Averaged octaves crowd around 0.5: stretch them to make peaks and passes.
             const double n = Fractal(x / kRanges[k].scale, 0.5, 101 + 17 * static_cast<std::uint32_t>(k), 6);
             const double lift = std::max((n - 0.28) / 0.44, 0.0);
-            ridges_[k][static_cast<std::size_t>(x)] = std::max(horizon_ - height * kRanges[k].relief * lift * lift, 0.04 * height);
+            ridges_[k][static_cast<std::size_t>(x)] =
+                std::max(horizon_ - height * kRanges[k].relief * lift * lift, 0.04 * height);
         }
     }
 }

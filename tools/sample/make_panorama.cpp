@@ -31,10 +31,11 @@ std::optional<std::int32_t> Side(std::string_view text) {
 }
 
 int Usage() {
-    std::fputs("usage: make_panorama landscape FILE [WIDTH HEIGHT]\n"
-               "       make_panorama columns FILE WIDTH HEIGHT\n"
-               "WIDTH and HEIGHT from 1 to 65536\n",
-               stderr);
+    std::fputs(
+        "usage: make_panorama landscape FILE [WIDTH HEIGHT]\n"
+        "       make_panorama columns FILE WIDTH HEIGHT\n"
+        "WIDTH and HEIGHT from 1 to 65536\n",
+        stderr);
     return 2;
 }
 
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     try {
         if (kind == "landscape") {
             const Landscape landscape(*width, *height);
-            bmpwriter::WriteFile(file, layout, [&](std::int32_t y, std::span<std::uint32_t> row) { landscape.FillRow(y, row); });
+            bmpwriter::WriteFile(file, layout,
+                                 [&](std::int32_t y, std::span<std::uint32_t> row) { landscape.FillRow(y, row); });
         } else {
             bmpwriter::WriteFile(file, layout, [](std::int32_t y, std::span<std::uint32_t> row) {
                 for (std::size_t x = 0; x < row.size(); ++x) {
