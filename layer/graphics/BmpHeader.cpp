@@ -4,6 +4,8 @@
 
 #include "Exceptions.h"
 
+namespace bmp {
+
 namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 14;
@@ -165,3 +167,5 @@ BmpInfo ReadBmpInfo(BufferedReader& file) {
     LocatePixelData(file, dataOffset, raw, info);
     return info;
 }
+
+}  // namespace bmp

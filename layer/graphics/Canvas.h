@@ -1,22 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "Pixel.h"
 #include "Rect.h"
-
-// 32-bit pixels, 0xAARRGGBB in native byte order, rows top-down: the layout a
-// toolkit draws without conversion. A canvas copies colour only; alpha is never shown.
-using Pixel = std::uint32_t;
-
-// Pixels a canvas draws on, owned by someone else (a bitmap, or a form's
-// off-screen buffer during a paint).
-struct PixelSurface {
-    Pixel* bits = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::ptrdiff_t stride = 0;  // pixels from one row to the next
-};
 
 enum class TCopyMode { cmSrcCopy };
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Canvas.h"
+#include "Pixel.h"
 
 // The pixels of a picture: width * height 32-bit pixels, rows top-down, no
 // gaps between rows. The storage starts zeroed and pages nothing writes to

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace bmp {
+
 namespace {
 
 constexpr Pixel kOpaque = 0xFF000000;
@@ -114,3 +116,5 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
         }
     }
 }
+
+}  // namespace bmp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace bmp {
+
 namespace {
 
 // The index of pixel `i` of an absolute block: RLE4 packs two per byte.
@@ -102,3 +104,5 @@ void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& pic
         }
     }
 }
+
+}  // namespace bmp

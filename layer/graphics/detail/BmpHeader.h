@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "ByteSource.h"
-#include "Canvas.h"
+#include "Pixel.h"
+
+namespace bmp {
 
 // What a BMP file's headers, colour masks and colour table say, checked.
 struct BmpInfo {
@@ -32,3 +34,5 @@ struct BmpInfo {
 // plane count other than 1, an unknown bit depth or compression, RLE stored
 // top-down, a width below 1 or a height of 0.
 BmpInfo ReadBmpInfo(BufferedReader& file);
+
+}  // namespace bmp

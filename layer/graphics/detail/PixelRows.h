@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "BmpHeader.h"
-#include "Canvas.h"
+#include "Pixel.h"
+
+namespace bmp {
 
 // Turns stored pixels of one format (uncompressed or bit fields) into
 // picture pixels, 0xFFRRGGBB.
@@ -39,3 +41,5 @@ private:
 
     friend struct PixelConverters;
 };
+
+}  // namespace bmp
