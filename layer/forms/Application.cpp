@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "ErrorBox.h"
+#include "Form.h"
+#include "ReportCurrentException.h"
 #include "Resources.h"
 
 namespace {
@@ -114,6 +116,8 @@ void TApplication::HandleException(TObject*) noexcept {
         // Showing the error failed too (no memory left): nothing more can be done here.
     }
 }
+
+void ReportCurrentException(TObject* sender) noexcept { Application->HandleException(sender); }
 
 void TApplication::ShowException(const Exception& error) {
     Initialize();

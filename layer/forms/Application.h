@@ -5,7 +5,8 @@
 
 #include "Component.h"
 #include "Exceptions.h"
-#include "Form.h"
+
+class TForm;
 
 // The program's one application object: it owns the forms, runs the event
 // loop and shows the errors that reach it. The toolkit starts in Initialize.

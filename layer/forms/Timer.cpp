@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QTimerEvent>
 
-#include "DeferredErrors.h"
 #include "Exceptions.h"
+#include "ToolkitBoundary.h"
 
 // The toolkit's side of a timer: one precise system timer at a time.
 class TimerEngine : public QObject {

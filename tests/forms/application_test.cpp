@@ -9,6 +9,7 @@
 
 #include "Application.h"
 #include "Button.h"
+#include "Form.h"
 #include "FormWindow.h"
 #include "FormsTesting.h"
 #include "Timer.h"

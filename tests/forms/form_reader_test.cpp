@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Button.h"
 #include "Exceptions.h"
+#include "Form.h"
 #include "FormReader.h"
 #include "Timer.h"
 

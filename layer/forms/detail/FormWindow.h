@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "Canvas.h"
-#include "DeferredErrors.h"
+#include "ToolkitBoundary.h"
 
 class TForm;
 

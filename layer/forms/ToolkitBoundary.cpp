@@ -1,6 +1,6 @@
-#include "DeferredErrors.h"
+#include "ToolkitBoundary.h"
 
-#include "Application.h"
+#include <QObject>
 
 void DeferredErrors::ShowLater(TObject* sender, std::exception_ptr error) noexcept {
     if (pending_) return;
@@ -8,11 +8,7 @@ void DeferredErrors::ShowLater(TObject* sender, std::exception_ptr error) noexce
     QMetaObject::invokeMethod(
         &context_,
         [this, sender, error] {
-            try {
-                std::rethrow_exception(error);
-            } catch (...) {
-                Application->HandleException(sender);
-            }
+            CallFromToolkit(sender, [&error] { std::rethrow_exception(error); });
             pending_ = false;
         },
         Qt::QueuedConnection);
