@@ -22,19 +22,19 @@ const PublishedMembers& TForm1::Published() const {
     static const PublishedMembers members{
         "TForm1",
         {
-            Field("Button1", &TForm1::Button1),
-            Field("Button2", &TForm1::Button2),
-            Field("Button3", &TForm1::Button3),
-            Field("Timer1", &TForm1::Timer1),
+            PUBLISHED(TForm1, Button1),
+            PUBLISHED(TForm1, Button2),
+            PUBLISHED(TForm1, Button3),
+            PUBLISHED(TForm1, Timer1),
         },
         {
-            Method("FormCreate", &TForm1::FormCreate),
-            Method("Timer1Timer", &TForm1::Timer1Timer),
-            Method("FormPaint", &TForm1::FormPaint),
-            Method("FormClose", &TForm1::FormClose),
-            Method("Button2Click", &TForm1::Button2Click),
-            Method("Button1Click", &TForm1::Button1Click),
-            Method("Button3Click", &TForm1::Button3Click),
+            PUBLISHED(TForm1, FormCreate),
+            PUBLISHED(TForm1, Timer1Timer),
+            PUBLISHED(TForm1, FormPaint),
+            PUBLISHED(TForm1, FormClose),
+            PUBLISHED(TForm1, Button2Click),
+            PUBLISHED(TForm1, Button1Click),
+            PUBLISHED(TForm1, Button3Click),
         },
     };
     return members;

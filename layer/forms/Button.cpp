@@ -37,6 +37,11 @@ std::int32_t TButton::Top() const { return widget_->y(); }
 std::int32_t TButton::Width() const { return widget_->width(); }
 std::int32_t TButton::Height() const { return widget_->height(); }
 
+void TButton::SetLeft(std::int32_t left) { SetBounds(left, Top(), Width(), Height()); }
+void TButton::SetTop(std::int32_t top) { SetBounds(Left(), top, Width(), Height()); }
+void TButton::SetWidth(std::int32_t width) { SetBounds(Left(), Top(), width, Height()); }
+void TButton::SetHeight(std::int32_t height) { SetBounds(Left(), Top(), Width(), height); }
+
 void TButton::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
     widget_->setGeometry(left, top, width, height);
 }
@@ -69,19 +74,14 @@ void TButton::Click() {
 }
 
 std::span<const PublishedProperty> TButton::Properties() {
-    using Value = DescriptionValue;
     static const PublishedProperty properties[] = {
-        Property<TButton>("Left",
-                          [](TButton& b, const Value& v) { b.SetBounds(v.AsInt32(), b.Top(), b.Width(), b.Height()); }),
-        Property<TButton>(
-            "Top", [](TButton& b, const Value& v) { b.SetBounds(b.Left(), v.AsInt32(), b.Width(), b.Height()); }),
-        Property<TButton>("Width",
-                          [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), v.AsInt32(), b.Height()); }),
-        Property<TButton>("Height",
-                          [](TButton& b, const Value& v) { b.SetBounds(b.Left(), b.Top(), b.Width(), v.AsInt32()); }),
-        Property<TButton>("Caption", [](TButton& b, const Value& v) { b.SetCaption(v.AsString()); }),
-        Property<TButton>("TabOrder", [](TButton& b, const Value& v) { b.SetTabOrder(v.AsInt32()); }),
-        NotifyEvent<TButton>("OnClick", [](TButton& b, TNotifyEvent handler) { b.OnClick = std::move(handler); }),
+        IntProperty<TButton>("Left", &TButton::SetLeft),
+        IntProperty<TButton>("Top", &TButton::SetTop),
+        IntProperty<TButton>("Width", &TButton::SetWidth),
+        IntProperty<TButton>("Height", &TButton::SetHeight),
+        StringProperty<TButton>("Caption", &TButton::SetCaption),
+        IntProperty<TButton>("TabOrder", &TButton::SetTabOrder),
+        EventProperty<TButton>("OnClick", &TButton::OnClick),
     };
     return properties;
 }

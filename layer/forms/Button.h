@@ -25,6 +25,10 @@ public:
     std::int32_t Top() const;
     std::int32_t Width() const;
     std::int32_t Height() const;
+    void SetLeft(std::int32_t left);
+    void SetTop(std::int32_t top);
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
     const std::string& Caption() const noexcept { return caption_; }

@@ -34,6 +34,21 @@ TFontStyles FontStylesValue(const DescriptionValue& value) {
     return styles;
 }
 
+TFontCharset CharsetValue(const DescriptionValue& value) {
+    return value.AsOneOf<TFontCharset>({{"DEFAULT_CHARSET", DEFAULT_CHARSET}});
+}
+
+// A part of the form's font, such as Font.Height; the other parts stay as they are.
+template <class Part, class Read>
+PublishedProperty FontProperty(std::string_view name, Part TFont::*part, Read read) {
+    auto setPart = [part](TForm& form, Part value) {
+        TFont font = form.Font();
+        font.*part = std::move(value);
+        form.SetFont(font);
+    };
+    return Property<TForm>(name, setPart, read);
+}
+
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TComponent(owner), window_(std::make_unique<FormWindow>(*this)) { SetFont(font_); }
@@ -153,40 +168,27 @@ bool TForm::QueryClose() {
 
 std::span<const PublishedProperty> TForm::Properties() {
     using Value = DescriptionValue;
-    auto font = [](std::string_view name, void (*change)(TFont&, const Value&)) {
-        return Property<TForm>(name, [change](TForm& form, const Value& value) {
-            TFont font = form.Font();
-            change(font, value);
-            form.SetFont(font);
-        });
-    };
     static const PublishedProperty properties[] = {
-        Property<TForm>("Left", [](TForm& f, const Value& v) { f.SetLeft(v.AsInt32()); }),
-        Property<TForm>("Top", [](TForm& f, const Value& v) { f.SetTop(v.AsInt32()); }),
-        Property<TForm>("Width", [](TForm& f, const Value& v) { f.SetWidth(v.AsInt32()); }),
-        Property<TForm>("Height", [](TForm& f, const Value& v) { f.SetHeight(v.AsInt32()); }),
-        Property<TForm>("Caption", [](TForm& f, const Value& v) { f.SetCaption(v.AsString()); }),
-        Property<TForm>("Color", [](TForm& f, const Value& v) { f.SetColor(ColorValue(v)); }),
-        font("Font.Name", [](TFont& font, const Value& v) { font.Name = v.AsString(); }),
-        font("Font.Height", [](TFont& font, const Value& v) { font.Height = v.AsInt32(); }),
-        font("Font.Charset",
-             [](TFont& font, const Value& v) {
-                 font.Charset = v.AsOneOf<TFontCharset>({{"DEFAULT_CHARSET", DEFAULT_CHARSET}});
-             }),
-        font("Font.Color", [](TFont& font, const Value& v) { font.Color = ColorValue(v); }),
-        font("Font.Style", [](TFont& font, const Value& v) { font.Style = FontStylesValue(v); }),
-        Property<TForm>("OldCreateOrder", [](TForm& f, const Value& v) { f.OldCreateOrder = v.AsBoolean(); }),
-        Property<TForm>("Position",
-                        [](TForm& f, const Value& v) {
-                            f.SetPosition(v.AsOneOf<TPosition>({{"poDesigned", TPosition::poDesigned},
-                                                                {"poScreenCenter", TPosition::poScreenCenter}}));
-                        }),
-        Property<TForm>("Scaled", [](TForm& f, const Value& v) { f.Scaled = v.AsBoolean(); }),
-        Property<TForm>("PixelsPerInch", [](TForm& f, const Value& v) { f.PixelsPerInch = v.AsInt32(); }),
-        Property<TForm>("TextHeight", [](TForm& f, const Value& v) { f.TextHeight = v.AsInt32(); }),
-        NotifyEvent<TForm>("OnCreate", [](TForm& f, TNotifyEvent handler) { f.OnCreate = std::move(handler); }),
-        NotifyEvent<TForm>("OnPaint", [](TForm& f, TNotifyEvent handler) { f.OnPaint = std::move(handler); }),
-        CloseEvent<TForm>("OnClose", [](TForm& f, TCloseEvent handler) { f.OnClose = std::move(handler); }),
+        IntProperty<TForm>("Left", &TForm::SetLeft),
+        IntProperty<TForm>("Top", &TForm::SetTop),
+        IntProperty<TForm>("Width", &TForm::SetWidth),
+        IntProperty<TForm>("Height", &TForm::SetHeight),
+        StringProperty<TForm>("Caption", &TForm::SetCaption),
+        Property<TForm>("Color", &TForm::SetColor, ColorValue),
+        FontProperty("Font.Name", &TFont::Name, &Value::AsString),
+        FontProperty("Font.Height", &TFont::Height, &Value::AsInt32),
+        FontProperty("Font.Charset", &TFont::Charset, CharsetValue),
+        FontProperty("Font.Color", &TFont::Color, ColorValue),
+        FontProperty("Font.Style", &TFont::Style, FontStylesValue),
+        BoolProperty<TForm>("OldCreateOrder", &TForm::OldCreateOrder),
+        EnumProperty<TForm>("Position", &TForm::SetPosition,
+                            {{"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}}),
+        BoolProperty<TForm>("Scaled", &TForm::Scaled),
+        IntProperty<TForm>("PixelsPerInch", &TForm::PixelsPerInch),
+        IntProperty<TForm>("TextHeight", &TForm::TextHeight),
+        EventProperty<TForm>("OnCreate", &TForm::OnCreate),
+        EventProperty<TForm>("OnPaint", &TForm::OnPaint),
+        EventProperty<TForm>("OnClose", &TForm::OnClose),
     };
     return properties;
 }

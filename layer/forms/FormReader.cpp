@@ -13,7 +13,7 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(TForm& root) : root_(root) {}
+    explicit Reader(TForm& root) : root_(root), handlers_(root, root.Published()) {}
 
     void ReadRoot(const DescribedComponent& described) {
         if (described.className != root_.Published().className) {
@@ -57,7 +57,7 @@ private:
                                             [&](const PublishedProperty& p) { return p.name == property.name; });
             if (found == properties.end()) Fail(where, "Property " + property.name + " does not exist");
             try {
-                found->assign(target, property.value, root_);
+                found->assign(target, property.value, handlers_);
             } catch (const Exception& error) {
                 Fail(where, error.Message());
             }
@@ -65,6 +65,7 @@ private:
     }
 
     TForm& root_;
+    const FormHandlers handlers_;
     std::set<std::string> names_;
 };
 

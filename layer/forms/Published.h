@@ -1,96 +1,41 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <string>
+#include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "DescriptionValue.h"
 #include "Events.h"
 
 class TComponent;
 class TForm;
 
-// One value of a form description: an integer, a string, an identifier
-// (True, clBtnFace, a handler's name) or a set of identifiers. Reading it as
-// the wrong kind throws EReadError "Invalid property value".
-class DescriptionValue {
-public:
-    enum class Kind { Integer, String, Identifier, Set };
+// What a class publishes to form descriptions, in tables of one line per
+// member: a class lists its properties beside itself, e.g.
+//
+//   IntProperty<TForm>("Left", &TForm::SetLeft),
+//   EventProperty<TForm>("OnClose", &TForm::OnClose),
+//
+// and a form class lists its component fields and handlers with PUBLISHED.
 
-    static DescriptionValue Integer(std::int64_t value);
-    static DescriptionValue String(std::string text);
-    static DescriptionValue Identifier(std::string name);
-    static DescriptionValue Set(std::vector<std::string> members);
+// How a published handler is bound to one form; the handler's kind is its signature.
+template <class Handler>
+using HandlerBinder = std::function<Handler(TForm& form)>;
 
-    Kind Type() const noexcept { return kind_; }
-    std::int32_t AsInt32() const;
-    const std::string& AsString() const;
-    const std::string& AsIdentifier() const;
-    bool AsBoolean() const;
-    const std::vector<std::string>& AsSet() const;
-
-    // The identifier's value among `names`, e.g. {{"poScreenCenter", ...}}.
-    template <class T>
-    T AsOneOf(std::initializer_list<std::pair<std::string_view, T>> names) const {
-        for (const auto& [name, value] : names) {
-            if (name == AsIdentifier()) return value;
-        }
-        ThrowInvalid();
-    }
-
-    [[noreturn]] static void ThrowInvalid();
-
-private:
-    Kind kind_ = Kind::Integer;
-    std::int64_t integer_ = 0;
-    std::string text_;
-    std::vector<std::string> members_;
-};
-
-// A property that a class publishes to form descriptions, by name.
-struct PublishedProperty {
+// A form class's published handler.
+struct PublishedMethod {
     std::string_view name;
-    std::function<void(TComponent& target, const DescriptionValue& value, TForm& root)> assign;
+    std::variant<HandlerBinder<TNotifyEvent>, HandlerBinder<TCloseEvent>> bind;
 };
-
-// A property of class T, set from its value.
-template <class T>
-PublishedProperty Property(std::string_view name, std::function<void(T&, const DescriptionValue&)> assign) {
-    return {name, [assign = std::move(assign)](TComponent& target, const DescriptionValue& value, TForm&) {
-                assign(static_cast<T&>(target), value);
-            }};
-}
-
-// The handler of the root form's class that a description names for an event.
-TNotifyEvent FindNotifyHandler(TForm& root, const DescriptionValue& name);
-TCloseEvent FindCloseHandler(TForm& root, const DescriptionValue& name);
-
-template <class T>
-PublishedProperty NotifyEvent(std::string_view name, std::function<void(T&, TNotifyEvent)> assign) {
-    return {name, [assign = std::move(assign)](TComponent& target, const DescriptionValue& value, TForm& root) {
-                assign(static_cast<T&>(target), FindNotifyHandler(root, value));
-            }};
-}
-
-template <class T>
-PublishedProperty CloseEvent(std::string_view name, std::function<void(T&, TCloseEvent)> assign) {
-    return {name, [assign = std::move(assign)](TComponent& target, const DescriptionValue& value, TForm& root) {
-                assign(static_cast<T&>(target), FindCloseHandler(root, value));
-            }};
-}
 
 // A form class's published component field: false when the component does not fit it.
 struct PublishedField {
     std::string_view name;
     std::function<bool(TForm& form, TComponent& component)> assign;
-};
-
-// A form class's published handler, bound to one form; only the binder of its kind is set.
-struct PublishedMethod {
-    std::string_view name;
-    std::function<TNotifyEvent(TForm& form)> bindNotify;
-    std::function<TCloseEvent(TForm& form)> bindClose;
 };
 
 struct PublishedMembers {
@@ -102,8 +47,105 @@ struct PublishedMembers {
     const PublishedMethod* FindMethod(std::string_view name) const;
 };
 
+// The handlers of the form that a description is read into, which its events name.
+class FormHandlers {
+public:
+    FormHandlers(TForm& form, const PublishedMembers& members) noexcept : form_(form), members_(members) {}
+
+    // The handler that `name` names, bound to the form. Throws EReadError when
+    // there is none of that name, or it does not fit this kind of event.
+    template <class Handler>
+    Handler Find(const DescriptionValue& name) const {
+        const auto* bind = std::get_if<HandlerBinder<Handler>>(&FindMethod(name).bind);
+        if (bind == nullptr) ThrowUnfitting(name);
+        return (*bind)(form_);
+    }
+
+private:
+    const PublishedMethod& FindMethod(const DescriptionValue& name) const;
+    [[noreturn]] static void ThrowUnfitting(const DescriptionValue& name);
+
+    TForm& form_;
+    const PublishedMembers& members_;
+};
+
+// A property that a class publishes to form descriptions, by name.
+struct PublishedProperty {
+    std::string_view name;
+    std::function<void(TComponent& target, const DescriptionValue& value, const FormHandlers& handlers)> assign;
+};
+
+namespace published_detail {
+
+// The type that a setter takes or a field holds.
+template <class T, class V>
+std::remove_cvref_t<V> MemberValue(void (T::*setter)(V));
+template <class T, class V>
+V MemberValue(V T::*field);
+template <class Member>
+using MemberValueType = decltype(MemberValue(std::declval<Member>()));
+
+// Stores `value` through a setter (&TForm::SetLeft), into a field
+// (&TForm::Scaled), or through a function of the target and the value.
+template <class T, class Member, class Value>
+void Store(T& target, const Member& member, Value&& value) {
+    if constexpr (std::is_member_object_pointer_v<Member>) {
+        target.*member = std::forward<Value>(value);
+    } else {
+        std::invoke(member, target, std::forward<Value>(value));
+    }
+}
+
+}  // namespace published_detail
+
+// A property of class T: `read` takes its value from the description (a
+// function, or a reader such as &DescriptionValue::AsInt32) and `member`
+// stores it (a setter, a field, or a function of the T and the value).
+template <class T, class Member, class Read>
+PublishedProperty Property(std::string_view name, Member member, Read read) {
+    return {name, [member, read](TComponent& target, const DescriptionValue& value, const FormHandlers&) {
+                published_detail::Store(static_cast<T&>(target), member, std::invoke(read, value));
+            }};
+}
+
+template <class T, class Member>
+PublishedProperty IntProperty(std::string_view name, Member member) {
+    return Property<T>(name, member, &DescriptionValue::AsInt32);
+}
+
+template <class T, class Member>
+PublishedProperty StringProperty(std::string_view name, Member member) {
+    return Property<T>(name, member, &DescriptionValue::AsString);
+}
+
+// True or False.
+template <class T, class Member>
+PublishedProperty BoolProperty(std::string_view name, Member member) {
+    return Property<T>(name, member, &DescriptionValue::AsBoolean);
+}
+
+// One of the identifiers in `names`.
+template <class T, class Member>
+PublishedProperty EnumProperty(std::string_view name, Member member,
+                               ValueNames<published_detail::MemberValueType<Member>> names) {
+    using Value = published_detail::MemberValueType<Member>;
+    return Property<T>(name, member, [names = std::vector(names)](const DescriptionValue& value) {
+        return value.AsOneOf(std::span<const std::pair<std::string_view, Value>>(names));
+    });
+}
+
+// An event, bound to the form's handler that the description names; the
+// handler's kind (TNotifyEvent, TCloseEvent) is that of `member`.
+template <class T, class Member>
+PublishedProperty EventProperty(std::string_view name, Member member) {
+    using Handler = published_detail::MemberValueType<Member>;
+    return {name, [member](TComponent& target, const DescriptionValue& value, const FormHandlers& handlers) {
+                published_detail::Store(static_cast<T&>(target), member, handlers.Find<Handler>(value));
+            }};
+}
+
 template <class Form, class Component>
-PublishedField Field(std::string_view name, Component* Form::*field) {
+PublishedField PublishedMember(std::string_view name, Component* Form::*field) {
     return {name, [field](TForm& form, TComponent& component) {
                 auto* fitting = dynamic_cast<Component*>(&component);
                 if (fitting == nullptr) return false;
@@ -112,21 +154,15 @@ PublishedField Field(std::string_view name, Component* Form::*field) {
             }};
 }
 
-template <class Form>
-PublishedMethod Method(std::string_view name, void (Form::*handler)(TObject*)) {
-    return {name,
-            [handler](TForm& form) {
-                return TNotifyEvent(
-                    [&self = static_cast<Form&>(form), handler](TObject* sender) { (self.*handler)(sender); });
-            },
-            {}};
+template <class Form, class... Arguments>
+PublishedMethod PublishedMember(std::string_view name, void (Form::*handler)(TObject*, Arguments...)) {
+    using Handler = std::function<void(TObject*, Arguments...)>;
+    return {name, HandlerBinder<Handler>(
+                      [handler](TForm& form) { return Handler(std::bind_front(handler, &static_cast<Form&>(form))); })};
 }
 
-template <class Form>
-PublishedMethod Method(std::string_view name, void (Form::*handler)(TObject*, TCloseAction&)) {
-    return {name, {}, [handler](TForm& form) {
-                return TCloseEvent([&self = static_cast<Form&>(form), handler](TObject* sender, TCloseAction& action) {
-                    (self.*handler)(sender, action);
-                });
-            }};
-}
+// A published component field or handler of a form class, named as it is
+// spelled: PUBLISHED(TForm1, Button1) is PublishedMember<TForm1>("Button1",
+// &TForm1::Button1). C++ cannot name a member from a pointer to it, so the
+// name is made from the same token as the pointer.
+#define PUBLISHED(Class, member) PublishedMember<Class>(#member, &Class::member)

@@ -61,18 +61,22 @@ void TTimer::Restart() {
     if (enabled_ && interval_ != 0 && onTimer_) engine_->Start(interval_);
 }
 
+namespace {
+
+// Milliseconds, from 0 to the largest 32-bit signed number.
+std::uint32_t IntervalValue(const DescriptionValue& value) {
+    const std::int32_t interval = value.AsInt32();
+    if (interval < 0) DescriptionValue::ThrowInvalid();
+    return static_cast<std::uint32_t>(interval);
+}
+
+}  // namespace
+
 std::span<const PublishedProperty> TTimer::Properties() {
     static const PublishedProperty properties[] = {
-        Property<TTimer>("Enabled",
-                         [](TTimer& timer, const DescriptionValue& value) { timer.SetEnabled(value.AsBoolean()); }),
-        Property<TTimer>("Interval",
-                         [](TTimer& timer, const DescriptionValue& value) {
-                             const std::int32_t interval = value.AsInt32();
-                             if (interval < 0) DescriptionValue::ThrowInvalid();
-                             timer.SetInterval(static_cast<std::uint32_t>(interval));
-                         }),
-        NotifyEvent<TTimer>("OnTimer",
-                            [](TTimer& timer, TNotifyEvent handler) { timer.SetOnTimer(std::move(handler)); }),
+        BoolProperty<TTimer>("Enabled", &TTimer::SetEnabled),
+        Property<TTimer>("Interval", &TTimer::SetInterval, IntervalValue),
+        EventProperty<TTimer>("OnTimer", &TTimer::SetOnTimer),
     };
     return properties;
 }

@@ -23,8 +23,8 @@ public:
     const PublishedMembers& Published() const override {
         static const PublishedMembers members{
             "TTestForm",
-            {Field("Button1", &TTestForm::Button1), Field("Timer1", &TTestForm::Timer1)},
-            {Method("Button1Click", &TTestForm::Button1Click), Method("FormClose", &TTestForm::FormClose)},
+            {PUBLISHED(TTestForm, Button1), PUBLISHED(TTestForm, Timer1)},
+            {PUBLISHED(TTestForm, Button1Click), PUBLISHED(TTestForm, FormClose)},
         };
         return members;
     }
