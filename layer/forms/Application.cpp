@@ -76,7 +76,7 @@ void TApplication::Initialize() {
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     toolkit_->application = std::make_unique<QApplication>(toolkit_->argumentCount, toolkit_->arguments);
-    if (const std::optional<std::string_view> icon = FindResource("MAINICON")) {
+    if (const std::optional<std::string> icon = FindResource("MAINICON")) {
         QPixmap picture;
         if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()),
                                  "ICO")) {

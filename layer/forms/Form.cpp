@@ -64,7 +64,7 @@ const PublishedMembers& TForm::Published() const {
 void TForm::BuildFromDescription() {
     std::string resourceName(Published().className);
     for (char& c : resourceName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::optional<std::string_view> description = FindResource(resourceName);
+    const std::optional<std::string> description = FindResource(resourceName);
     if (!description) throw EReadError("Resource " + resourceName + " not found");
     ReadForm(*this, *description);
     // The form is complete: OnCreate may use every component.
