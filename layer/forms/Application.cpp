@@ -8,23 +8,22 @@
 #include <new>
 #include <system_error>
 
+#include "DefaultTitle.h"
 #include "ErrorBox.h"
 #include "Form.h"
 #include "ReportCurrentException.h"
 #include "Resources.h"
 
-namespace {
-
-// The program file's name without its folder, cut at its first ".", with
-// every letter after the first in lower case and the first in upper case.
-std::string DefaultTitle(const std::string& programName) {
-    std::string title = programName.substr(0, programName.find('.'));
+std::string DefaultTitle(std::string_view programFileName) {
+    std::string title(programFileName.substr(0, programFileName.find('.')));
     for (std::size_t i = 0; i < title.size(); ++i) {
         const auto c = static_cast<unsigned char>(title[i]);
         title[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
     }
     return title;
 }
+
+namespace {
 
 std::string ProgramName() {
     std::error_code error;

@@ -9,6 +9,7 @@
 
 #include "Application.h"
 #include "Button.h"
+#include "DefaultTitle.h"
 #include "Form.h"
 #include "FormWindow.h"
 #include "FormsTesting.h"
@@ -69,8 +70,21 @@ TEST_F(ApplicationTest, MessageGetsAFullStopWhenItEndsAfterOneInCharacterOrder) 
     }
 }
 
-TEST_F(ApplicationTest, DefaultTitleIsTheProgramNameCapitalised) {
-    EXPECT_EQ(Application->Title(), "Application_test");
+TEST_F(ApplicationTest, DefaultTitleIsTheProgramFileNameToItsFirstDotCapitalised) {
+    EXPECT_EQ(Application->Title(), "Application_test");  // this program's own
+    struct Case {
+        std::string_view file;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"application_test", "Application_test"},
+        {"PanoRAMA.Viewer.bin", "Panorama"},
+        {"VIEWER", "Viewer"},
+        {"x.y", "X"},
+        {".hidden", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DefaultTitle(c.file), c.title) << c.file;
 }
 
 TEST_F(ApplicationTest, OtherExceptionsAreShownWithAPlainMessage) {

@@ -120,6 +120,7 @@ TEST_F(FormReaderTest, MistakesNameTheComponentAndTheProperty) {
         {"  object Button1: TTimer\n  end\n", "Error reading Button1: Field Button1 does not hold a TTimer"},
         {"  object Extra: TButton\n  end\n  object Extra: TButton\n  end\n",
          "Error reading Extra: A component named Extra already exists"},
+        {"  object Main: TButton\n  end\n", "Error reading Main: A component named Main already exists"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadError(head + c.body + "end\n"), c.message) << c.body;

@@ -1,9 +1,11 @@
 // The viewer's window in-process on Qt's offscreen platform: what it shows,
 // read back from the screen, and how it answers clicks, ticks and errors.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -105,6 +107,20 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
+// The keyboard's order as the toolkit holds it: "Лева!" has the focus when
+// the window opens, and Tab goes on to "Стоп", "Права!" and round again.
+TEST_F(MainWindowTest, FocusStartsOnTheLeftButtonAndTabsThroughTheButtonsInTheirRow) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1->Window()));
+    for (const char* caption : {"Лева!", "Стоп", "Права!", "Лева!"}) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr) << "before " << caption;
+        EXPECT_EQ(focused->text(), QString::fromUtf8(caption));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+}
+
 TEST_F(MainWindowTest, FirstPaintShowsThePicturesTopLeftCornerAndNothingMoves) {
     CreateWindow(picture_);
     ShowAndWait(*Form1);
@@ -156,6 +172,27 @@ TEST_F(MainWindowTest, ButtonsScrollLeftStopAndResume) {
     ClickButton(*Form1, "Стоп");
     EXPECT_EQ(PanStep, 5);
     ExpectStripAt(PanOffset);
+}
+
+// A direction pressed while scrolling only replaces the step: the timer's
+// period runs on. Pressed many times a period, a timer that started its
+// period again on every press would never tick.
+TEST_F(MainWindowTest, PressingADirectionWhileScrollingKeepsTheTimersPeriod) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    ClickButton(*Form1, "Лева!");
+    int presses = 0;
+    QTimer presser;
+    presser.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        ClickButton(*Form1, "Лева!");
+        ++presses;
+    });
+    presser.start(2);  // some 25 presses to each 50 ms period
+    const bool ticked = WaitUntil([] { return PanOffset >= 3 * 5; });
+    presser.stop();
+    ASSERT_TRUE(ticked) << PanOffset / 5 << " ticks in " << presses << " presses";
+    EXPECT_EQ(PanStep, 5);
 }
 
 TEST_F(MainWindowTest, ScrollRightRunsPastTheLeftEdge) {
