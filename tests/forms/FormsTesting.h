@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 class QPushButton;
 class TForm;
+
+// Test messages show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A 24-bit picture whose pixel (x, y) is ColumnCode::Encode(x, y), so a
 // painted pixel tells where it came from.
