@@ -3,7 +3,8 @@
 #   cmake --install build --prefix /usr/local     # bin/, share/applications/, share/icons/
 #   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb
 #
-# The icon is the program's MAINICON (src/Panorama.ico) as a PNG.
+# The icons are the program's MAINICON (src/Panorama.ico) drawn at the desktop's
+# sizes by tools/make_icon.py.
 if(NOT TARGET panorama)
   return()
 endif()
@@ -11,7 +12,10 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS panorama RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/panorama.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/panorama.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${size}x${size}/panorama.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(CPACK_PACKAGE_NAME panorama)
 set(CPACK_PACKAGE_VENDOR "Panorama developers")

@@ -1,49 +1,110 @@
 #!/usr/bin/env python3
-"""Writes the viewer's icon: one 32 x 32 image in 16 colours, as an ICO file.
+"""Draws the viewer's icon: a strip of landscape under a sun, framed like the viewer's window.
 
-A strip of landscape under a sun, framed like the viewer's window.
-Usage: python3 tools/make_icon.py src/Panorama.ico
+The design lies on a square 32 units wide; every size is drawn from it.
+
+  python3 tools/make_icon.py src/Panorama.ico       # MAINICON: 32 x 32 in 16 colours, one sample a pixel
+  python3 tools/make_icon.py --hicolor packaging/icons
+      # the desktop's sizes, packaging/icons/<N>x<N>/panorama.png, in true colour with smoothed edges
 """
+import os
 import struct
 import sys
+import zlib
 
-SIZE = 32
-# The 16 colours of the standard VGA palette, as (blue, green, red, 0).
+UNITS = 32
+HICOLOR_SIZES = (16, 32, 48, 64, 128, 256)
+SAMPLES = 4  # per pixel and axis in the PNG sizes: 16 shades along an edge
+
+# The icon's 16 colours as its file stores them: (blue, green, red). They are
+# the standard VGA palette with red and blue exchanged, so that index 11 shows
+# yellow and 14 cyan: the MAINICON has always looked so, and every size keeps it.
 PALETTE = [
     (0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128), (128, 128, 0),
     (192, 192, 192), (128, 128, 128), (0, 0, 255), (0, 255, 0), (0, 255, 255), (255, 0, 0),
     (255, 0, 255), (255, 255, 0), (255, 255, 255),
 ]
-BLACK, DARK_GREEN, GREY, GREEN, CYAN, YELLOW = 0, 2, 8, 10, 11, 14
+BLACK, DARK_GREEN, GREY, GREEN, YELLOW, CYAN = 0, 2, 8, 10, 11, 14
 
 
-def colour_at(x, y):
-    """Colour index of pixel (x, y), y from the top."""
-    if x in (0, SIZE - 1) or y in (0, SIZE - 1):
-        return BLACK
-    if y >= 24:
-        return GREY  # the window's bottom edge with its buttons
-    if (x - 22) ** 2 + (y - 8) ** 2 <= 16:
-        return YELLOW
-    hill = 16 + (3 if (x // 8) % 2 else -1) + abs((x % 8) - 4) // 2
-    if y >= hill:
-        return GREEN if y < 20 else DARK_GREEN
-    return CYAN
+def colour_at(u, v, frame=1):
+    """Palette index of the design at point (u, v), in units, v from the top.
+
+    Pixel (x, y) of the 32 x 32 icon shows the point (x + 0.5, y + 0.5).
+    `frame` is the frame's width in units; the smoothed sizes round it to whole
+    pixels, so that their edge stays sharp.
+    """
+    if u < frame or u >= UNITS - frame or v < frame or v >= UNITS - frame:
+        return BLACK  # the window's frame
+    if v >= 24:
+        return GREY  # its bottom edge with the buttons
+    if (u - 22.5) ** 2 + (v - 8.5) ** 2 <= 16:
+        return CYAN  # the sun
+    # Four hills 8 units wide, a high and a low one in turn, each sloping by
+    # half a unit for every unit towards its top.
+    hill_top = 16 + (3 if int(u // 8) % 2 else -1) + abs(u % 8 - 4.5) / 2
+    if v >= hill_top:
+        return GREEN if v < 20 else DARK_GREEN
+    return YELLOW  # the sky
 
 
-def main(path):
+def write_ico(path):
+    """One 32 x 32 image, 4 bits a pixel, rows bottom-up, with an all-opaque mask."""
     pixels = bytearray()
-    for y in reversed(range(SIZE)):  # rows bottom-up
-        for x in range(0, SIZE, 2):
-            pixels.append(colour_at(x, y) << 4 | colour_at(x + 1, y))
-    mask = bytes(SIZE * SIZE // 8)  # every pixel opaque
+    for y in reversed(range(UNITS)):
+        for x in range(0, UNITS, 2):
+            pixels.append(colour_at(x + 0.5, y + 0.5) << 4 | colour_at(x + 1.5, y + 0.5))
+    mask = bytes(UNITS * UNITS // 8)
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (b, g, r) in PALETTE)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 4, 0, len(pixels) + len(mask), 0, 0, 16, 0)
+    header = struct.pack("<IiiHHIIiiII", 40, UNITS, 2 * UNITS, 1, 4, 0, len(pixels) + len(mask), 0, 0, 16, 0)
     image = header + palette + bytes(pixels) + mask
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 22)
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", UNITS, UNITS, 16, 0, 1, 4, len(image), 22)
     with open(path, "wb") as out:
         out.write(directory + image)
 
 
+def smoothed_pixel(x, y, size):
+    """Mean colour (red, green, blue) of SAMPLES x SAMPLES points spread over pixel (x, y)."""
+    scale = UNITS / size
+    frame = max(1, round(size / UNITS)) * scale
+    red = green = blue = 0
+    for i in range(SAMPLES):
+        for j in range(SAMPLES):
+            u, v = (x + (i + 0.5) / SAMPLES) * scale, (y + (j + 0.5) / SAMPLES) * scale
+            b, g, r = PALETTE[colour_at(u, v, frame)]
+            red, green, blue = red + r, green + g, blue + b
+    count = SAMPLES * SAMPLES
+    return bytes(((red + count // 2) // count, (green + count // 2) // count, (blue + count // 2) // count))
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def write_png(path, size):
+    """The design at size x size pixels: 8-bit RGB, no time stamp or other extra chunk."""
+    rows = bytearray()
+    for y in range(size):
+        rows.append(0)  # no row filter
+        for x in range(size):
+            rows += smoothed_pixel(x, y, size)
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(rows, 9)) +
+                  png_chunk(b"IEND", b""))
+
+
+def write_hicolor(folder):
+    for size in HICOLOR_SIZES:
+        target = os.path.join(folder, f"{size}x{size}")
+        os.makedirs(target, exist_ok=True)
+        write_png(os.path.join(target, "panorama.png"), size)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 3 and sys.argv[1] == "--hicolor":
+        write_hicolor(sys.argv[2])
+    elif len(sys.argv) == 2 and not sys.argv[1].startswith("-"):
+        write_ico(sys.argv[1])
+    else:
+        sys.exit(__doc__)

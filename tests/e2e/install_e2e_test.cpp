@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ColumnCode.h"
 #include "Poll.h"
@@ -24,6 +27,20 @@ std::string Contents(const fs::path& file) {
     return text.str();
 }
 
+// Width and height from a PNG file's header, or nothing when it is not a PNG.
+std::optional<std::pair<int, int>> PngSize(const fs::path& file) {
+    const std::string bytes = Contents(file).substr(0, 24);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+        return std::nullopt;
+    }
+    const auto bigEndian = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+        return value;
+    };
+    return std::pair{bigEndian(16), bigEndian(20)};
+}
+
 // Runs a command to its end; "exit status 0" when it succeeded.
 std::string Outcome(std::vector<std::string> command, const fs::path& log) {
     const auto status = RunToEnd(
@@ -39,7 +56,12 @@ TEST(Installed, PutsProgramDesktopEntryAndIconUnderThePrefix) {
         << Contents(log);
 
     EXPECT_TRUE(fs::is_regular_file(prefix / "bin/panorama"));
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/32x32/apps/panorama.png"));
+    // A theme takes an icon only at the size its folder names.
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_EQ(PngSize(prefix / "share/icons/hicolor" / folder / "apps/panorama.png"), std::pair(size, size))
+            << folder;
+    }
     const fs::path entry = prefix / "share/applications/panorama.desktop";
     ASSERT_TRUE(fs::is_regular_file(entry));
     EXPECT_EQ(Outcome({"desktop-file-validate", entry.string()}, log), "exit status 0") << Contents(log);
