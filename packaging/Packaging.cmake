@@ -1,6 +1,6 @@
 # Installation where a Linux desktop finds the program, and a Debian package.
 #
-#   cmake --install build --prefix /usr/local     # bin/, share/applications/, share/icons/
+#   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, doc/
 #   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb
 #
 # The icons are the program's MAINICON (src/Panorama.ico) drawn at the desktop's
@@ -10,21 +10,51 @@ if(NOT TARGET panorama)
 endif()
 
 include(GNUInstallDirs)
+find_program(PANORAMA_GZIP gzip REQUIRED)
+
+set(PANORAMA_MAINTAINER "The Panorama developers <panorama@example.org>"
+    CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+
+# Debian's changelog names the version it describes; a release that forgets
+# to add its entry would ship the previous one's.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_entry LIMIT_COUNT 1)
+if(NOT latest_entry MATCHES "^panorama \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with \"${latest_entry}\": add an entry for ${PROJECT_VERSION}")
+endif()
+
+# Files the package holds compressed, as Debian wants documentation: best
+# compression, no name or time stamp inside. panorama_gzip(<file> <name>)
+# makes packaging/<name>.gz in the build folder.
+set(packaging_build ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+function(panorama_gzip file name)
+  add_custom_command(
+    OUTPUT ${packaging_build}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${packaging_build}/${name}
+    COMMAND ${PANORAMA_GZIP} -9nf ${packaging_build}/${name}
+    DEPENDS ${file}
+    VERBATIM)
+endfunction()
+panorama_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog changelog)
+add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz)
+
 install(TARGETS panorama RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/panorama.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${size}x${size}/panorama.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${packaging_build}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME panorama)
-set(CPACK_PACKAGE_VENDOR "Panorama developers")
+set(CPACK_PACKAGE_VENDOR "The Panorama developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer that scrolls one wide picture sideways")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY panorama)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Panorama developers <panorama@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PANORAMA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The dependencies are read from the program's shared libraries (dpkg-shlibdeps):
 # the Qt 6 runtime packages and the C and C++ runtimes.
