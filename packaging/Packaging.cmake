@@ -1,6 +1,6 @@
 # Installation where a Linux desktop finds the program, and a Debian package.
 #
-#   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, doc/
+#   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, man/, doc/
 #   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb
 #
 # The icons are the program's MAINICON (src/Panorama.ico) drawn at the desktop's
@@ -35,7 +35,10 @@ function(panorama_gzip file name)
     VERBATIM)
 endfunction()
 panorama_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog changelog)
-add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz)
+# The manual page, readable from the build folder as `man build/panorama.1`.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/panorama.1.in ${CMAKE_CURRENT_BINARY_DIR}/panorama.1 @ONLY)
+panorama_gzip(${CMAKE_CURRENT_BINARY_DIR}/panorama.1 panorama.1)
+add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz ${packaging_build}/panorama.1.gz)
 
 install(TARGETS panorama RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/panorama.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -43,6 +46,7 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${size}x${size}/panorama.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${packaging_build}/panorama.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${packaging_build}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME panorama)
