@@ -1,6 +1,6 @@
 # Installation where a Linux desktop finds the program, and a Debian package.
 #
-#   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, man/, doc/
+#   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, man/, metainfo/, doc/
 #   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb
 #
 # The icons are the program's MAINICON (src/Panorama.ico) drawn at the desktop's
@@ -14,6 +14,8 @@ find_program(PANORAMA_GZIP gzip REQUIRED)
 
 set(PANORAMA_MAINTAINER "The Panorama developers <panorama@example.org>"
     CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+set(PANORAMA_SCREENSHOT_URL "https://example.org/panorama/screenshot.png"
+    CACHE STRING "Web address of docs/screenshot.png, which software centres show")
 
 # Debian's changelog names the version it describes; a release that forgets
 # to add its entry would ship the previous one's.
@@ -21,6 +23,18 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_entry LIMIT_COUNT 1)
 if(NOT latest_entry MATCHES "^panorama \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog begins with \"${latest_entry}\": add an entry for ${PROJECT_VERSION}")
 endif()
+# Its date is the release's in the AppStream metadata, as 2026-12-18.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT latest_trailer MATCHES ", ([0-9]?[0-9]) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no date in \"${latest_trailer}\"")
+endif()
+set(year ${CMAKE_MATCH_3})
+list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} month)
+math(EXPR month "101 + ${month}")  # 101 to 112: two digits after the 1
+math(EXPR day "100 + ${CMAKE_MATCH_1}")
+string(SUBSTRING ${month} 1 2 month)
+string(SUBSTRING ${day} 1 2 day)
+set(PANORAMA_RELEASE_DATE ${year}-${month}-${day})
 
 # Files the package holds compressed, as Debian wants documentation: best
 # compression, no name or time stamp inside. panorama_gzip(<file> <name>)
@@ -40,6 +54,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/panorama.1.in ${CMAKE_CURRENT_BINARY_DI
 panorama_gzip(${CMAKE_CURRENT_BINARY_DIR}/panorama.1 panorama.1)
 add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz ${packaging_build}/panorama.1.gz)
 
+# The AppStream metadata, under the name of its component id.
+string(REPLACE "&" "&amp;" PANORAMA_SCREENSHOT_XML "${PANORAMA_SCREENSHOT_URL}")
+string(REPLACE "<" "&lt;" PANORAMA_SCREENSHOT_XML "${PANORAMA_SCREENSHOT_XML}")
+set(metainfo ${packaging_build}/org.example.panorama.metainfo.xml)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/panorama.metainfo.xml.in ${metainfo} @ONLY)
+
 install(TARGETS panorama RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/panorama.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 64 128 256)
@@ -47,6 +67,7 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${packaging_build}/panorama.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${packaging_build}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME panorama)
