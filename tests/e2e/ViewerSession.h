@@ -22,6 +22,7 @@ public:
     // The folder the viewer is started in; put its panorama.bmp here first.
     const std::filesystem::path& StartFolder() const noexcept { return startFolder_; }
     const std::filesystem::path& Scratch() const noexcept { return scratch_.Path(); }
+    const std::string& DisplayName() const noexcept { return display_->Name(); }  // e.g. ":3"
 
     void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {});
     ChildProcess& Program() { return *program_; }
