@@ -48,7 +48,8 @@ std::string Outcome(std::vector<std::string> command, const fs::path& log) {
     return status ? DescribeWaitStatus(*status) : "still running after 300 s";
 }
 
-TEST(Installed, PutsProgramDesktopEntryAndIconUnderThePrefix) {
+// What a desktop reads of the program, each file passing its format's checker.
+TEST(Installed, PutsProgramDesktopEntryIconsManualAndMetadataUnderThePrefix) {
     const ScratchFolder scratch;
     const fs::path prefix = scratch.Path() / "prefix";
     const fs::path log = scratch.Path() / "install.log";
@@ -68,6 +69,15 @@ TEST(Installed, PutsProgramDesktopEntryAndIconUnderThePrefix) {
     // The program takes no arguments: no %f, %u or the like after its name.
     EXPECT_NE(Contents(entry).find("\nExec=panorama\n"), std::string::npos) << Contents(entry);
     EXPECT_NE(Contents(entry).find("\nIcon=panorama\n"), std::string::npos) << Contents(entry);
+    // A launcher shows a busy cursor until the first window is up.
+    EXPECT_NE(Contents(entry).find("\nStartupNotify=true\n"), std::string::npos) << Contents(entry);
+
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/panorama.1.gz"));
+    // The metadata, and the desktop entry and icons it names, as a software centre reads them.
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/metainfo/org.example.panorama.metainfo.xml"));
+    EXPECT_EQ(Outcome({"appstreamcli", "validate-tree", "--no-net", "--explain", prefix.string()}, log),
+              "exit status 0")
+        << Contents(log);
 }
 
 TEST(Installed, ProgramReadsThePictureOfTheFolderItIsStartedIn) {
@@ -91,7 +101,7 @@ TEST(Installed, ProgramReadsThePictureOfTheFolderItIsStartedIn) {
     EXPECT_TRUE(showsPicture) << "the picture's top-left corner is not at the client area's";
 }
 
-TEST(Package, DebianPackageHoldsTheInstalledFilesAndNeedsTheQtRuntime) {
+TEST(Package, DebianPackagePassesLintianHoldsTheInstalledFilesAndNeedsTheQtRuntime) {
     const ScratchFolder scratch;
     const fs::path log = scratch.Path() / "cpack.log";
     ASSERT_EQ(Outcome({CPACK_PROGRAM, "--config", std::string(BUILD_FOLDER) + "/CPackConfig.cmake", "-G", "DEB", "-B",
@@ -107,6 +117,13 @@ TEST(Package, DebianPackageHoldsTheInstalledFilesAndNeedsTheQtRuntime) {
     }
     ASSERT_FALSE(package.empty()) << Contents(log);
 
+    // Neither errors nor warnings, with no one's configuration or overrides hiding any.
+    const fs::path lintian = scratch.Path() / "lintian.txt";
+    EXPECT_EQ(
+        Outcome({"lintian", "--no-cfg", "--no-override", "--fail-on", "error,warning", package.string()}, lintian),
+        "exit status 0")
+        << Contents(lintian);
+
     const fs::path depends = scratch.Path() / "depends.txt";
     ASSERT_EQ(Outcome({"dpkg-deb", "--field", package.string(), "Depends"}, depends), "exit status 0");
     for (const char* runtime : {"libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
@@ -116,8 +133,11 @@ TEST(Package, DebianPackageHoldsTheInstalledFilesAndNeedsTheQtRuntime) {
 
     const fs::path files = scratch.Path() / "files.txt";
     ASSERT_EQ(Outcome({"dpkg-deb", "--contents", package.string()}, files), "exit status 0");
-    for (const char* file : {"./usr/bin/panorama", "./usr/share/applications/panorama.desktop",
-                             "./usr/share/icons/hicolor/32x32/apps/panorama.png"}) {
+    for (const char* file :
+         {"./usr/bin/panorama", "./usr/share/applications/panorama.desktop",
+          "./usr/share/icons/hicolor/32x32/apps/panorama.png", "./usr/share/icons/hicolor/256x256/apps/panorama.png",
+          "./usr/share/man/man1/panorama.1.gz", "./usr/share/metainfo/org.example.panorama.metainfo.xml",
+          "./usr/share/doc/panorama/copyright", "./usr/share/doc/panorama/changelog.gz"}) {
         EXPECT_NE(Contents(files).find(file), std::string::npos) << Contents(files);
     }
 }
