@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "Exceptions.h"
+#include "GraphicsErrors.h"
+#include "LittleEndianCursor.h"
 
 namespace bmp {
 
 namespace {
 
+constexpr std::uint16_t kSignature = 0x4D42;  // "BM", read as a little-endian word
 constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kCoreHeaderSize = 12;       // OS/2 1.x
+constexpr std::uint32_t kInfoHeaderSize = 40;       // Windows 3; later headers extend it
 constexpr std::uint32_t kHeaderWithMasksSize = 52;  // holds the colour masks itself
 
-std::uint32_t U16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | b[at + 1] << 8; }
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
-
-[[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
+// The information header's compression field: the values the reader knows.
+enum class Compression : std::uint32_t { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
 // The fields of either information header, before they are checked.
 struct RawHeader {
@@ -32,69 +32,82 @@ struct RawHeader {
     std::array<std::uint32_t, 3> masks{};
 };
 
-// The file header: only the signature and the pixel-data offset count.
+// The file header: only the signature and the pixel-data offset count. The
+// comments give each field's offset in the file.
 std::uint32_t ReadFileHeader(BufferedReader& file) {
-    const std::span<const std::uint8_t> header = file.ReadExact(kFileHeaderSize);
-    if (U16(header, 0) != 0x4D42) Invalid();
-    return U32(header, 10);
+    LittleEndianCursor header(file.ReadExact(kFileHeaderSize));
+    const std::uint16_t signature = header.U16();        // 0
+    header.Skip(4);                                      // 2: file size, unused: the file's own length counts
+    header.Skip(4);                                      // 6: two reserved words
+    const std::uint32_t pixelDataOffset = header.U32();  // 10
+    if (signature != kSignature) ThrowInvalidBitmap();
+    return pixelDataOffset;
 }
 
+// The comments give each field's offset from the start of the information
+// header (file offset 14), whose first field is its own size.
 RawHeader ReadInfoHeader(BufferedReader& file) {
     RawHeader raw;
-    raw.size = U32(file.ReadExact(4), 0);
-    if (raw.size != kCoreHeaderSize && raw.size < kInfoHeaderSize) Invalid();
-    if (file.Remaining() < raw.size - 4) throw EReadError("Stream read error");
-    const std::span<const std::uint8_t> h = file.ReadExact(std::min(raw.size, kHeaderWithMasksSize) - 4);
+    raw.size = LittleEndianCursor(file.ReadExact(4)).U32();  // 0
+    if (raw.size != kCoreHeaderSize && raw.size < kInfoHeaderSize) ThrowInvalidBitmap();
+    // The whole header must be there, the part skipped as well.
+    if (file.Remaining() < raw.size - 4) ThrowReadError();
+    const std::uint32_t parsedSize = std::min(raw.size, kHeaderWithMasksSize);  // the rest is skipped
+    LittleEndianCursor h(file.ReadExact(parsedSize - 4));
     if (raw.size == kCoreHeaderSize) {
-        raw.width = U16(h, 0);
-        raw.height = U16(h, 2);
-        raw.planes = U16(h, 4);
-        raw.bitsPerPixel = U16(h, 6);
+        raw.width = h.U16();         // 4
+        raw.height = h.U16();        // 6
+        raw.planes = h.U16();        // 8
+        raw.bitsPerPixel = h.U16();  // 10
         return raw;
     }
-    raw.width = static_cast<std::int32_t>(U32(h, 0));
-    raw.height = static_cast<std::int32_t>(U32(h, 4));
-    raw.planes = U16(h, 8);
-    raw.bitsPerPixel = U16(h, 10);
-    raw.compression = U32(h, 12);
-    raw.imageSize = U32(h, 16);
-    raw.usedColours = U32(h, 28);
+    raw.width = h.I32();         // 4
+    raw.height = h.I32();        // 8: negative for rows stored top-down
+    raw.planes = h.U16();        // 12
+    raw.bitsPerPixel = h.U16();  // 14
+    raw.compression = h.U32();   // 16
+    raw.imageSize = h.U32();     // 20: the pixel data's size, or 0
+    h.Skip(8);                   // 24: horizontal and vertical resolution
+    raw.usedColours = h.U32();   // 32: colour table entries, or 0 for all
+    h.Skip(4);                   // 36: important colours
     raw.masksInHeader = raw.size >= kHeaderWithMasksSize;
     if (raw.masksInHeader) {
-        for (int i = 0; i < 3; ++i) raw.masks[i] = U32(h, 36 + 4 * i);
+        raw.masks[0] = h.U32();  // 40: red
+        raw.masks[1] = h.U32();  // 44: green
+        raw.masks[2] = h.U32();  // 48: blue
     }
-    file.Skip(raw.size - std::min(raw.size, kHeaderWithMasksSize));
+    file.Skip(raw.size - parsedSize);  // alpha mask, colour space and profile of the later headers
     return raw;
 }
 
 BmpInfo::Coding CheckedCoding(const RawHeader& raw) {
     using Coding = BmpInfo::Coding;
     const std::uint32_t bits = raw.bitsPerPixel;
-    switch (raw.compression) {
-        case 0: return Coding::Plain;
-        case 1:
+    switch (static_cast<Compression>(raw.compression)) {
+        case Compression::None: return Coding::Plain;
+        case Compression::Rle8:
             if (bits == 8) return Coding::Rle8;
             break;
-        case 2:
+        case Compression::Rle4:
             if (bits == 4) return Coding::Rle4;
             break;
-        case 3:
+        case Compression::BitFields:
             if (bits == 16 || bits == 32) return Coding::BitFields;
             break;
     }
-    Invalid();
+    ThrowInvalidBitmap();
 }
 
 BmpInfo CheckedInfo(const RawHeader& raw) {
     constexpr std::uint32_t kDepths[] = {1, 4, 8, 16, 24, 32};
-    if (raw.planes != 1) Invalid();
-    if (std::find(std::begin(kDepths), std::end(kDepths), raw.bitsPerPixel) == std::end(kDepths)) Invalid();
+    if (raw.planes != 1) ThrowInvalidBitmap();
+    if (std::find(std::begin(kDepths), std::end(kDepths), raw.bitsPerPixel) == std::end(kDepths)) ThrowInvalidBitmap();
     BmpInfo info;
     info.coding = CheckedCoding(raw);
     info.bitsPerPixel = static_cast<std::uint16_t>(raw.bitsPerPixel);
     info.topDown = raw.height < 0;
     const bool rle = info.coding == BmpInfo::Coding::Rle8 || info.coding == BmpInfo::Coding::Rle4;
-    if ((rle && info.topDown) || raw.width <= 0 || raw.height == 0) Invalid();
+    if ((rle && info.topDown) || raw.width <= 0 || raw.height == 0) ThrowInvalidBitmap();
     info.width = static_cast<std::int32_t>(raw.width);
     info.height = raw.height < 0 ? -raw.height : raw.height;
     info.rowBytes = (static_cast<std::uint64_t>(info.width) * info.bitsPerPixel + 31) / 32 * 4;
@@ -109,8 +122,10 @@ void ReadMasks(BufferedReader& file, const RawHeader& raw, BmpInfo& info) {
         if (raw.masksInHeader) {
             masks = raw.masks;
         } else {
-            const std::span<const std::uint8_t> bytes = file.ReadExact(12);
-            for (int i = 0; i < 3; ++i) masks[i] = U32(bytes, 4 * i);
+            LittleEndianCursor stored(file.ReadExact(12));
+            masks[0] = stored.U32();  // red
+            masks[1] = stored.U32();  // green
+            masks[2] = stored.U32();  // blue
         }
     } else if (info.bitsPerPixel == 16) {
         masks = {0x7C00, 0x03E0, 0x001F};
@@ -129,13 +144,16 @@ void ReadColourTable(BufferedReader& file, const RawHeader& raw, BmpInfo& info) 
     const std::uint64_t fullCount = info.bitsPerPixel <= 8 ? std::uint64_t{1} << info.bitsPerPixel : 0;
     const std::uint64_t count = raw.usedColours != 0 ? raw.usedColours : fullCount;
     const std::uint64_t entryBytes = core ? 3 : 4;
-    if (count * entryBytes > file.Remaining()) throw EReadError("Stream read error");
+    if (count * entryBytes > file.Remaining()) ThrowReadError();
     info.palette.fill(0xFF000000);
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, info.palette.size()));
-    const std::span<const std::uint8_t> table = file.ReadExact(kept * entryBytes);
+    LittleEndianCursor table(file.ReadExact(kept * entryBytes));
     for (std::size_t i = 0; i < kept; ++i) {
-        const std::uint8_t* entry = &table[i * entryBytes];
-        info.palette[i] = 0xFF000000u | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+        const std::uint32_t blue = table.U8();
+        const std::uint32_t green = table.U8();
+        const std::uint32_t red = table.U8();
+        if (!core) table.Skip(1);  // reserved
+        info.palette[i] = 0xFF000000u | red << 16 | green << 8 | blue;
     }
     file.Skip((count - kept) * entryBytes);
 }
@@ -158,7 +176,6 @@ void LocatePixelData(BufferedReader& file, std::uint64_t dataOffset, const RawHe
 }  // namespace
 
 BmpInfo ReadBmpInfo(BufferedReader& file) {
-    if (file.Remaining() < kFileHeaderSize) throw EReadError("Stream read error");
     const std::uint32_t dataOffset = ReadFileHeader(file);
     const RawHeader raw = ReadInfoHeader(file);
     BmpInfo info = CheckedInfo(raw);

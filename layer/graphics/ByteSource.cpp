@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Exceptions.h"
+#include "GraphicsErrors.h"
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) {
     if (offset >= bytes_.size() || destination.empty()) return 0;
@@ -40,7 +40,7 @@ std::span<const std::uint8_t> BufferedReader::Refill(std::size_t count) {
 
 std::span<const std::uint8_t> BufferedReader::ReadExact(std::size_t count) {
     const std::span<const std::uint8_t> bytes = Peek(count);
-    if (bytes.size() < count) throw EReadError("Stream read error");
+    if (bytes.size() < count) ThrowReadError();
     Skip(count);
     return bytes;
 }

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "Exceptions.h"
+#include "GraphicsErrors.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 bool TakeReadLease(int fd, const std::string& name) {
     if (fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
     if (fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        if (errno == EAGAIN) throw EFOpenError("Cannot open file " + name);
+        if (errno == EAGAIN) ThrowOpenError(name);
         return false;  // EACCES: not the owner; EINVAL: no leases on this file system
     }
     fcntl(fd, F_SETOWN, 0);
@@ -32,13 +32,13 @@ bool TakeReadLease(int fd, const std::string& name) {
 
 ReadOnlyFile::ReadOnlyFile(const std::string& name) {
     fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw EFOpenError("Cannot open file " + name);
+    if (fd_ < 0) ThrowOpenError(name);
     try {
         struct stat status {};
-        if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) throw EFOpenError("Cannot open file " + name);
+        if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) ThrowOpenError(name);
         leased_ = TakeReadLease(fd_, name);
         // The length once the lease holds: no writer can change it from here on.
-        if (fstat(fd_, &status) != 0) throw EFOpenError("Cannot open file " + name);
+        if (fstat(fd_, &status) != 0) ThrowOpenError(name);
         length_ = static_cast<std::uint64_t>(status.st_size);
     } catch (...) {
         close(fd_);
@@ -59,7 +59,7 @@ std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> d
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Stream read error");
+            ThrowReadError();
         }
         done += static_cast<std::size_t>(got);
     }

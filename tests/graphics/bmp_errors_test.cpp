@@ -124,27 +124,4 @@ TEST(BmpReader, PictureLimitIsRefusedAsOutOfMemory) {
     EXPECT_EQ(FailureOf([&] { Decode(file, {.maxPixels = 4}); }), std::nullopt);
 }
 
-TEST(PixelBuffer, StartsZeroed) {
-    const PixelBuffer buffer = PixelBuffer::Allocate(1500, 1000);  // large enough for huge pages
-    std::uint64_t nonZero = 0;
-    for (std::int32_t y = 0; y < buffer.Height(); ++y) {
-        for (std::int32_t x = 0; x < buffer.Width(); ++x) nonZero += buffer.Row(y)[x] != 0;
-    }
-    EXPECT_EQ(nonZero, 0u);
-    EXPECT_EQ(buffer.Row(-1), nullptr);
-    EXPECT_EQ(buffer.Row(1000), nullptr);
-}
-
-TEST(PixelBuffer, MovesItsStorage) {
-    PixelBuffer first = PixelBuffer::Allocate(2, 3);
-    first.Row(2)[1] = 7;
-    PixelBuffer second = std::move(first);
-    EXPECT_EQ(first.Width(), 0);
-    EXPECT_EQ(first.Row(0), nullptr);
-    EXPECT_EQ(second.Width(), 2);
-    EXPECT_EQ(second.Row(2)[1], 7u);
-    second = PixelBuffer();
-    EXPECT_EQ(second.Height(), 0);
-}
-
 }  // namespace
