@@ -13,6 +13,7 @@
 #include "Form.h"
 #include "ReportCurrentException.h"
 #include "Resources.h"
+#include "WindowSystem.h"
 
 std::string DefaultTitle(std::string_view programFileName) {
     std::string title(programFileName.substr(0, programFileName.find('.')));
@@ -74,7 +75,8 @@ void TApplication::Initialize() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    toolkit_->application = std::make_unique<QApplication>(toolkit_->argumentCount, toolkit_->arguments);
+    // Without a window to open, this ends the program with a line on standard error.
+    toolkit_->application = StartToolkit(toolkit_->argumentCount, toolkit_->arguments);
     if (const std::optional<std::string> icon = FindResource("MAINICON")) {
         QPixmap picture;
         if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()),

@@ -1,0 +1,68 @@
+// Whether a window can be opened, decided from the environment before the
+// toolkit starts, and what the program says when its connection fails.
+#include <gtest/gtest.h>
+
+#include "WindowSystem.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    DisplayEnvironment environment;
+    const char* missing;  // nullptr: left to the connection
+    const char* failed;
+};
+
+// Platforms, DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE.
+const Case kCases[] = {
+    {"nothing set",
+     {"", "", "", ""},
+     "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)",
+     "no platform to start"},
+    {"an X display", {"", ":0", "", ""}, nullptr, "cannot connect to X display \":0\""},
+    {"a Wayland-only session", {"", "", "wayland-1", ""}, nullptr, "cannot connect to Wayland display \"wayland-1\""},
+    {"Wayland and XWayland",
+     {"", ":0", "wayland-1", "wayland"},
+     nullptr,
+     "cannot connect to Wayland display \"wayland-1\" or X display \":0\""},
+    {"a Wayland session without WAYLAND_DISPLAY",
+     {"", "", "", "wayland"},
+     nullptr,
+     "cannot connect to Wayland display \"wayland-0\""},
+    {"an X11 session without DISPLAY",
+     {"", "", "", "x11"},
+     "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)",
+     "no platform to start"},
+    {"X11 asked for without DISPLAY",
+     {"xcb", "", "wayland-1", ""},
+     "no display (DISPLAY is not set)",
+     "no platform to start"},
+    {"X11 asked for with an option", {"xcb:nograb", ":1", "", ""}, nullptr, "cannot connect to X display \":1\""},
+    {"Wayland asked for", {"wayland", "", "", ""}, nullptr, "cannot connect to Wayland display \"wayland-0\""},
+    {"a list of platforms",
+     {"wayland;xcb", ":2", "w", ""},
+     nullptr,
+     "cannot connect to Wayland display \"w\" or X display \":2\""},
+    {"a platform that needs no display",
+     {"offscreen", "", "", ""},
+     nullptr,
+     "cannot connect to platform \"offscreen\""},
+    {"an empty list", {";", "", "", ""}, nullptr, "no platform to start"},
+};
+
+TEST(WindowSystem, MissingDisplayIsToldOnlyWhereEveryPlatformTriedNeedsAnUnsetDisplay) {
+    for (const Case& c : kCases) {
+        const std::optional<std::string> missing = MissingDisplay(c.environment);
+        if (c.missing == nullptr) {
+            EXPECT_FALSE(missing) << c.what << ": " << *missing;
+        } else {
+            EXPECT_EQ(missing.value_or("(left to the connection)"), c.missing) << c.what;
+        }
+    }
+}
+
+TEST(WindowSystem, FailedConnectionNamesTheDisplaysTried) {
+    for (const Case& c : kCases) EXPECT_EQ(FailedConnection(c.environment), c.failed) << c.what;
+}
+
+}  // namespace
