@@ -1,13 +1,76 @@
 #include "ErrorBox.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 
+namespace {
+
+// A caption as shown: a lone "&" marks the next character as an accelerator, "&&" shows one "&".
+QString Shown(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// The box with the error icon and one OK button. As a message box it is a
+// fixed-size dialog, whose size hints and window flags ask the window manager
+// for no minimise, maximise or resize. Its message can be selected with the
+// mouse and the keyboard; the copy key copies the part selected or, with
+// nothing selected, the whole box as plain text, laid out as desktop message
+// boxes copy themselves.
+class ErrorBoxDialog : public QMessageBox {
+public:
+    ErrorBoxDialog(const QString& text, const QString& title)
+        : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok) {
+        setObjectName(QStringLiteral("ErrorBox"));
+        setTextFormat(Qt::PlainText);  // a message is shown as written, never as markup
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setWindowModality(Qt::ApplicationModal);
+        // A selectable label takes the copy key even when nothing is selected in it.
+        for (QLabel* label : findChildren<QLabel*>()) label->installEventFilter(this);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            CopyWholeBox();
+        } else {
+            QMessageBox::keyPressEvent(event);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label != nullptr && event->type() == QEvent::KeyPress && !label->hasSelectedText() &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            CopyWholeBox();
+            return true;
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    void CopyWholeBox() const {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString captions;
+        for (const QAbstractButton* button : buttons())
+            captions += (captions.isEmpty() ? QString() : QStringLiteral("   ")) + Shown(button->text());
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + '\n' + rule + text() + '\n' + rule + captions +
+                                              '\n' + rule);
+    }
+};
+
+}  // namespace
+
 void ShowErrorBox(const std::string& text, const std::string& title) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.setTextFormat(Qt::PlainText);  // a message is shown as written, never as markup
-    box.setWindowModality(Qt::ApplicationModal);
+    ErrorBoxDialog box(QString::fromStdString(text), QString::fromStdString(title));
     box.exec();
 }

@@ -1,7 +1,11 @@
 // The application's error handling: what the error box shows, and that an
 // exception thrown where the toolkit called in is shown and the program goes on.
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
@@ -102,6 +106,70 @@ TEST_F(ApplicationTest, MarkupInAMessageIsShownAsWritten) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     EXPECT_EQ(box, nullptr);  // pressed and gone
     EXPECT_EQ(watcher.ShownBoxes().front().text, "<b>not bold</b>.");
+}
+
+// The copy key in the box, pressed where the focus is once `prepare` has
+// run on the box's message label: what the clipboard holds then.
+std::string CopiedFromBox(const std::string& message, const std::function<void(QLabel&)>& prepare) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("(nothing copied)"));
+    ErrorBoxWatcher watcher([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label == nullptr) return true;
+        prepare(*label);
+        QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+        QTest::keySequence(focus, QKeySequence::Copy);
+        return true;
+    });
+    Application->ShowException(Exception(message));
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(ApplicationTest, CopyKeyPutsTheWholeBoxOnTheClipboardUnlessPartOfTheMessageIsSelected) {
+    const std::string wholeBox =
+        "---------------------------\n"
+        "Application_test\n"
+        "---------------------------\n"
+        "Cannot open file panorama.bmp.\n"
+        "---------------------------\n"
+        "OK\n"
+        "---------------------------\n";
+    struct Case {
+        const char* where;
+        std::function<void(QLabel&)> prepare;
+        std::string copied;
+    };
+    const Case cases[] = {
+        {"focus on the OK button", [](QLabel&) {}, wholeBox},
+        {"focus on the message, nothing selected", [](QLabel& label) { label.setFocus(); }, wholeBox},
+        {"the message's first word selected",
+         [](QLabel& label) {
+             label.setFocus();
+             label.setSelection(0, 6);
+         },
+         "Cannot"},
+        {"the whole message selected with the keyboard",
+         [](QLabel& label) {
+             label.setFocus();
+             QTest::keyClick(&label, Qt::Key_Home);
+             QTest::keyClick(&label, Qt::Key_End, Qt::ShiftModifier);
+         },
+         "Cannot open file panorama.bmp."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CopiedFromBox("Cannot open file panorama.bmp", c.prepare), c.copied) << c.where;
+    }
+}
+
+TEST_F(ApplicationTest, CopiedBoxKeepsMarkupAndLineBreaksAsWritten) {
+    EXPECT_EQ(CopiedFromBox("System Error.  Code: 12.\n<b>Cannot</b> allocate memory", [](QLabel&) {}),
+              "---------------------------\n"
+              "Application_test\n"
+              "---------------------------\n"
+              "System Error.  Code: 12.\n<b>Cannot</b> allocate memory.\n"
+              "---------------------------\n"
+              "OK\n"
+              "---------------------------\n");
 }
 
 TEST_F(ApplicationTest, ExceptionsFromClicksPaintsAndTicksAreShownAndTheProgramGoesOn) {
