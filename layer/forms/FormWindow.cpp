@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "Form.h"
+#include "FormAccessibility.h"
 #include "ToolkitBoundary.h"
 
 FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
@@ -20,6 +21,7 @@ FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form),
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     outerSize_ = size();
+    ExposeFormWindowsAsWindows();
 }
 
 QMargins FormWindow::FrameMargins() const {
