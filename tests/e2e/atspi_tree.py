@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Writes what a screen reader is told of one program, its accessible tree, as
+read from the accessibility bus of the D-Bus session in DBUS_SESSION_BUS_ADDRESS.
+
+Usage: atspi_tree.py PID FILE      writes the tree of the program with process id PID to FILE
+       atspi_tree.py --ready FILE  exits 0 once the bus answers
+
+One line per object, depth-first: depth, role, name and states, separated by
+tabs, with backslash, tab and newline written as \\\\, \\t and \\n. Exits 2 when
+the program is not on the bus (yet).
+"""
+import sys
+
+import pyatspi
+
+
+def escaped(text):
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+
+
+def write_tree(node, depth, out):
+    states = ",".join(pyatspi.stateToString(state) for state in node.getState().getStates())
+    out.write(f"{depth}\t{escaped(node.getRoleName())}\t{escaped(node.name or '')}\t{states}\n")
+    for child in node:
+        if child is not None:
+            write_tree(child, depth + 1, out)
+
+
+def main():
+    desktop = pyatspi.Registry.getDesktop(0)
+    if sys.argv[1] == "--ready":
+        return 0
+    pid = int(sys.argv[1])
+    for application in desktop:
+        if application is not None and application.get_process_id() == pid:
+            with open(sys.argv[2], "w", encoding="utf-8") as out:
+                write_tree(application, 0, out)
+            return 0
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
