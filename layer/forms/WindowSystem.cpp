@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include <QLibraryInfo>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,29 @@ std::vector<std::string> PlatformsTried(const DisplayEnvironment& environment) {
     if (!environment.waylandDisplay.empty() || environment.sessionType == "wayland") names.emplace_back("wayland");
     names.emplace_back("xcb");
     return names;
+}
+
+bool IsWayland(std::string_view platform) { return platform.starts_with("wayland"); }
+
+// Whether a platform plug-in for Wayland lies where the toolkit looks for
+// platforms: its own folder, and those in QT_QPA_PLATFORM_PLUGIN_PATH.
+bool WaylandPluginInstalled() {
+    std::vector<std::filesystem::path> folders = {
+        std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms"};
+    const std::string extraFolders = Variable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    for (std::string_view rest = extraFolders; !rest.empty();) {
+        const std::string_view folder = rest.substr(0, rest.find(':'));
+        folders.emplace_back(folder);
+        rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+    }
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->path().filename().string().starts_with("libqwayland")) return true;
+        }
+    }
+    return false;
 }
 
 // A message the toolkit gave while it started, kept to be handed on once it has.
@@ -78,15 +102,21 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 DisplayEnvironment DisplayEnvironment::OfThisProcess() {
-    return {Variable("QT_QPA_PLATFORM"), Variable("DISPLAY"), Variable("WAYLAND_DISPLAY"),
-            Variable("XDG_SESSION_TYPE")};
+    return {Variable("QT_QPA_PLATFORM"), Variable("DISPLAY"), Variable("WAYLAND_DISPLAY"), Variable("XDG_SESSION_TYPE"),
+            WaylandPluginInstalled()};
 }
 
 std::optional<std::string> MissingDisplay(const DisplayEnvironment& environment) {
     const std::vector<std::string> platforms = PlatformsTried(environment);
     if (platforms.empty() || !environment.x11Display.empty()) return std::nullopt;
     // A Wayland platform without WAYLAND_DISPLAY still tries the session's default display.
-    if (std::ranges::any_of(platforms, [](const std::string& name) { return name != "xcb"; })) return std::nullopt;
+    const auto mayConnect = [&](const std::string& name) {
+        return name != "xcb" && (!IsWayland(name) || environment.waylandPlugin);
+    };
+    if (std::ranges::any_of(platforms, mayConnect)) return std::nullopt;
+    if (std::ranges::any_of(platforms, IsWayland)) {
+        return "no Wayland support in the toolkit (qt6-wayland is not installed) and no X display (DISPLAY is not set)";
+    }
     if (environment.platforms.empty()) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return "no display (DISPLAY is not set)";
 }
@@ -95,7 +125,8 @@ std::string FailedConnection(const DisplayEnvironment& environment) {
     std::string tried;
     for (const std::string& name : PlatformsTried(environment)) {
         std::string display;
-        if (name.starts_with("wayland")) {
+        if (IsWayland(name)) {
+            if (!environment.waylandPlugin) continue;
             display = "Wayland display \"" +
                       (environment.waylandDisplay.empty() ? std::string("wayland-0") : environment.waylandDisplay) +
                       "\"";

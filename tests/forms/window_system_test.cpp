@@ -13,7 +13,7 @@ struct Case {
     const char* failed;
 };
 
-// Platforms, DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE.
+// Platforms, DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE and whether the Wayland platform is installed.
 const Case kCases[] = {
     {"nothing set",
      {"", "", "", ""},
@@ -48,6 +48,14 @@ const Case kCases[] = {
      nullptr,
      "cannot connect to platform \"offscreen\""},
     {"an empty list", {";", "", "", ""}, nullptr, "no platform to start"},
+    {"Wayland only, without the toolkit's Wayland platform",
+     {"", "", "wayland-1", "", false},
+     "no Wayland support in the toolkit (qt6-wayland is not installed) and no X display (DISPLAY is not set)",
+     "no platform to start"},
+    {"Wayland and XWayland, without the toolkit's Wayland platform",
+     {"", ":0", "wayland-1", "", false},
+     nullptr,
+     "cannot connect to X display \":0\""},
 };
 
 TEST(WindowSystem, MissingDisplayIsToldOnlyWhereEveryPlatformTriedNeedsAnUnsetDisplay) {

@@ -11,6 +11,7 @@ struct DisplayEnvironment {
     std::string x11Display;      // DISPLAY
     std::string waylandDisplay;  // WAYLAND_DISPLAY
     std::string sessionType;     // XDG_SESSION_TYPE
+    bool waylandPlugin = true;   // the toolkit's Wayland platform is installed (Debian's qt6-wayland)
 
     static DisplayEnvironment OfThisProcess();
 };
