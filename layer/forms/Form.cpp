@@ -145,16 +145,16 @@ void TForm::Repaint() {
     Update();
 }
 
-std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface) noexcept {
+std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface, Pixel background) noexcept {
     paintPending_ = false;
-    canvas_.Bind(surface);
+    canvas_.BindErased(surface, background);
     std::exception_ptr error;
     try {
         if (OnPaint) OnPaint(this);
     } catch (...) {
         error = std::current_exception();
     }
-    canvas_.Unbind();
+    canvas_.Unbind();  // the background goes wherever OnPaint did not draw, however it ended
     return error;
 }
 

@@ -22,7 +22,8 @@ class FormWindow;  // the toolkit's window behind a form, private to the layer
 // and the minimise and maximise buttons. Its size is the outer size, frame
 // included as far as the window manager reports one; the client area is what
 // remains. Every paint is composed off-screen (erased with Color, then
-// OnPaint drawing through Canvas) and reaches the screen in one transfer.
+// OnPaint drawing through Canvas) and reaches the screen in one transfer;
+// the erase writes only the pixels that OnPaint leaves to it.
 class TForm : public TComponent {
 public:
     explicit TForm(TComponent* owner);
@@ -88,8 +89,9 @@ public:
 
 private:
     friend class FormWindow;
-    // Runs OnPaint on `surface`; returns what it threw, to be shown after the paint.
-    std::exception_ptr PaintClientArea(const PixelSurface& surface) noexcept;
+    // Runs OnPaint on `surface` erased with `background`; returns what it
+    // threw, to be shown after the paint.
+    std::exception_ptr PaintClientArea(const PixelSurface& surface, Pixel background) noexcept;
     bool QueryClose();
 
     std::unique_ptr<FormWindow> window_;

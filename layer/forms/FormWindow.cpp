@@ -8,8 +8,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
-
 #include "Form.h"
 #include "FormAccessibility.h"
 #include "ToolkitBoundary.h"
@@ -105,14 +103,14 @@ PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
 
 std::exception_ptr FormWindow::EraseAndPaint(const PixelSurface& surface) {
     const Pixel background = ColorToPixel(form_.Color()) | 0xFF000000;  // opaque in every backing store format
-    for (std::int32_t row = 0; row < surface.height; ++row)
-        std::fill_n(surface.bits + row * surface.stride, surface.width, background);
-    return form_.PaintClientArea(surface);
+    return form_.PaintClientArea(surface, background);
 }
 
 // Double buffering: the form is erased and painted off-screen, in the backing
 // store or in an image of its own, and the toolkit puts the result on the
-// screen in one transfer, so the erased background never shows alone.
+// screen in one transfer, so the erased background never shows alone. The
+// erase is the canvas's: it writes the form's colour only where the paint
+// leaves the surface untouched.
 void FormWindow::paintEvent(QPaintEvent* event) {
     const QSize client = size();
     if (client.isEmpty()) return;

@@ -21,7 +21,34 @@ Span Clip(Span span, std::int64_t sourceSize, std::int64_t destSize) {
     return span;
 }
 
+// A clipped copy's rectangle with its top-left corner at (left, top); once
+// clipped, it lies inside a surface and fits 32 bits.
+TRect Placed(std::int64_t left, std::int64_t top, const Span& columns, const Span& rows) {
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(left + columns.length), static_cast<std::int32_t>(top + rows.length)};
+}
+
 }  // namespace
+
+void TCanvas::Bind(PixelSurface surface) noexcept {
+    Unbind();
+    surface_ = surface;
+}
+
+void TCanvas::BindErased(PixelSurface surface, Pixel background) noexcept {
+    Bind(surface);
+    background_.Start(surface, background);
+}
+
+void TCanvas::Unbind() noexcept {
+    background_.FillAll();
+    surface_ = {};
+}
+
+const PixelSurface& TCanvas::Surface() const noexcept {
+    background_.FillAll();
+    return surface_;
+}
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source) {
     const PixelSurface& from = sourceCanvas.surface_;
@@ -33,6 +60,9 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
     const Span columns = Clip({source.Left, dest.Left, std::min(dest.Width(), source.Width())}, from.width, to.width);
     const Span rows = Clip({source.Top, dest.Top, std::min(dest.Height(), source.Height())}, from.height, to.height);
     if (columns.length <= 0 || rows.length <= 0) return;
+    // The source may be this very surface, or another still waiting for its background.
+    sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
+    background_.Cover(Placed(columns.to, rows.to, columns, rows));
 
     const std::size_t rowBytes = static_cast<std::size_t>(columns.length) * sizeof(Pixel);
     for (std::int64_t row = 0; row < rows.length; ++row) {

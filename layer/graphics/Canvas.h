@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "PendingBackground.h"
 #include "Pixel.h"
 #include "Rect.h"
 
@@ -9,6 +10,11 @@ enum class TCopyMode { cmSrcCopy };
 
 // A drawing surface. It draws on whatever surface its owner binds to it; an
 // unbound canvas has no pixels and copies nothing.
+//
+// A surface bound erased shows the background colour wherever nothing is
+// drawn on it, but the colour is written only there: opaque copies are
+// written over no background, and the rest is filled in when the surface is
+// unbound, or under a drawing or a read before that needs it.
 class TCanvas {
 public:
     TCopyMode CopyMode = TCopyMode::cmSrcCopy;
@@ -19,10 +25,16 @@ public:
     // of unequal size copy their common top-left part, unscaled.
     void CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source);
 
-    void Bind(PixelSurface surface) noexcept { surface_ = surface; }
-    void Unbind() noexcept { surface_ = {}; }
-    const PixelSurface& Surface() const noexcept { return surface_; }
+    // Binds `surface` as it is, or as if erased with `background`.
+    void Bind(PixelSurface surface) noexcept;
+    void BindErased(PixelSurface surface, Pixel background) noexcept;
+    // Completes the surface's background and lets it go.
+    void Unbind() noexcept;
+    // The bound surface, its background complete.
+    const PixelSurface& Surface() const noexcept;
 
 private:
     PixelSurface surface_;
+    // Filling it in changes no pixel that the canvas shows, so const reads may.
+    mutable PendingBackground background_;
 };

@@ -1,6 +1,7 @@
 // Copying a window of a picture onto a surface: only the part of the window
 // that lies inside the picture is copied, and the rest of the destination
-// keeps its pixels, whatever the window's edges.
+// keeps its pixels, whatever the window's edges. A surface bound erased ends
+// exactly as one filled with the background before the same drawing.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,106 @@ TEST(Canvas, EmptyPictureCopiesNothing) {
     target.CopyRect({0, 0, 6, 4}, emptyPicture, {0, 0, 6, 4});
     EXPECT_EQ(targetBits, std::vector<Pixel>(kTargetWidth * kTargetHeight, kKept));
     EXPECT_EQ(target.CopyMode, TCopyMode::cmSrcCopy);
+}
+
+// Drawing on a surface bound erased, against filling it with the background
+// first and then drawing the same: the result must be the same pixel for
+// pixel, whatever the drawing covers, and nothing of what the surface held
+// before may remain.
+constexpr Pixel kBackground = 0xFF123456;
+constexpr Pixel kStale = 0xFFBADBAD;  // what the surface held before the paint
+constexpr std::int32_t kSurfaceWidth = 10, kSurfaceHeight = 8;
+
+enum class From { Picture, EmptyPicture, Itself };
+
+struct Copy {
+    TRect dest;
+    From from;
+    TRect source;
+};
+
+struct ErasedCase {
+    std::string name;
+    std::vector<Copy> copies;
+};
+
+void PrintTo(const ErasedCase& c, std::ostream* out) { *out << c.name; }
+
+// One-pixel copies at every other pixel, in a checkerboard: each cuts the
+// background still pending into more pieces, more than it can hold at once.
+std::vector<Copy> Checkerboard() {
+    std::vector<Copy> copies;
+    for (std::int32_t y = 0; y < kSurfaceHeight; ++y) {
+        for (std::int32_t x = y % 2; x < kSurfaceWidth; x += 2)
+            copies.push_back({{x, y, x + 1, y + 1}, From::Picture, {x % 4, y % 3, x % 4 + 1, y % 3 + 1}});
+    }
+    return copies;
+}
+
+std::vector<ErasedCase> ErasedCases() {
+    const TRect whole{0, 0, kSurfaceWidth, kSurfaceHeight};
+    return {
+        {"NothingDrawn", {}},
+        {"LeftOfColumn0", {{whole, From::Picture, {-6, 0, 4, 8}}}},
+        {"RightOfTheLastColumn", {{whole, From::Picture, {2, 0, 12, 8}}}},
+        {"BelowTheLastRow", {{{0, 0, 4, 8}, From::Picture, {0, 0, 4, 8}}}},
+        {"AboveRow0AndLeftOfColumn0", {{whole, From::Picture, {-1, -1, 9, 7}}}},
+        {"EmptyPicture", {{whole, From::EmptyPicture, whole}}},
+        {"OverlappingCopies",
+         {{{0, 0, 3, 3}, From::Picture, {0, 0, 3, 3}}, {{2, 1, 5, 4}, From::Picture, {1, 0, 4, 3}}}},
+        {"TheSameCopyTwice", {{whole, From::Picture, {1, 0, 11, 8}}, {whole, From::Picture, {1, 0, 11, 8}}}},
+        {"MoreCopiesThanPendingPieces", Checkerboard()},
+        // The second copy reads the first one's pixels and the background
+        // below the picture, which has not been written yet.
+        {"CopyOfTheSurfaceItself",
+         {{{0, 0, 3, 8}, From::Picture, {1, 0, 4, 8}}, {{3, 2, 6, 8}, From::Itself, {0, 0, 3, 6}}}},
+        {"CopyOfItsOwnBackground", {{{0, 0, 2, 2}, From::Itself, {8, 6, 10, 8}}}},
+    };
+}
+
+class ErasedSurface : public testing::TestWithParam<ErasedCase> {
+protected:
+    ErasedSurface() {
+        for (std::int32_t y = 0; y < kPictureHeight; ++y) {
+            for (std::int32_t x = 0; x < kPictureWidth; ++x) pictureBits_.push_back(PicturePixel(x, y));
+        }
+        picture_.Bind({pictureBits_.data(), kPictureWidth, kPictureHeight, kPictureWidth});
+    }
+
+    // The target after the case's copies, bound erased or filled beforehand.
+    std::vector<Pixel> Paint(bool erased) {
+        std::vector<Pixel> target(kSurfaceWidth * kSurfaceHeight, erased ? kStale : kBackground);
+        const PixelSurface surface{target.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth};
+        TCanvas canvas;
+        if (erased) {
+            canvas.BindErased(surface, kBackground);
+        } else {
+            canvas.Bind(surface);
+        }
+        for (const Copy& copy : GetParam().copies) {
+            const TCanvas& source = copy.from == From::Picture ? picture_ : copy.from == From::Itself ? canvas : empty_;
+            canvas.CopyRect(copy.dest, source, copy.source);
+        }
+        canvas.Unbind();
+        return target;
+    }
+
+    std::vector<Pixel> pictureBits_;
+    TCanvas picture_, empty_;
+};
+
+TEST_P(ErasedSurface, EndsAsOneFilledWithTheBackgroundFirst) { EXPECT_EQ(Paint(true), Paint(false)); }
+
+INSTANTIATE_TEST_SUITE_P(Canvas, ErasedSurface, testing::ValuesIn(ErasedCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Canvas, ErasedSurfaceShowsItsBackgroundWhenItsPixelsAreAskedFor) {
+    std::vector<Pixel> target(kSurfaceWidth * kSurfaceHeight, kStale);
+    TCanvas canvas;
+    canvas.BindErased({target.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth}, kBackground);
+    const PixelSurface& surface = canvas.Surface();
+    EXPECT_EQ(surface.bits, target.data());
+    EXPECT_EQ(target, std::vector<Pixel>(target.size(), kBackground));
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The form's double-buffered paint on Qt's offscreen platform: what it puts
+// on the screen, through the toolkit's backing store or through an image of
+// its own, is what erasing the whole client area with the form's colour and
+// then running OnPaint gives, pixel for pixel, however OnPaint ends. Each
+// paint follows one that covered the client area with other pixels, so
+// nothing of an earlier frame may show through.
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Bitmap.h"
+#include "Button.h"
+#include "Colors.h"
+#include "Exceptions.h"
+#include "Form.h"
+#include "FormWindow.h"
+#include "FormsTesting.h"
+
+namespace {
+
+constexpr std::int32_t kClientWidth = 240, kClientHeight = 180;
+constexpr std::int32_t kPictureWidth = 400, kPictureHeight = 150;  // fewer rows than the client area
+constexpr TColor kFormColor = 0x00336699;                          // 0x00BBGGRR
+constexpr TRect kClient{0, 0, kClientWidth, kClientHeight};
+
+struct Copy {
+    TRect dest;
+    TRect source;
+};
+
+// A client-sized window of the picture, from column `left` and row 0, onto the whole client area.
+Copy WindowFrom(std::int32_t left) { return {kClient, {left, 0, left + kClientWidth, kClientHeight}}; }
+
+// All of the client area covered with the picture: a frame with no background in it.
+const std::vector<Copy> kCoveringFrame = {
+    WindowFrom(20),
+    {{0, kPictureHeight, kClientWidth, kClientHeight}, {0, 0, kClientWidth, kClientHeight - kPictureHeight}},
+};
+
+struct PaintCase {
+    std::string name;
+    std::vector<Copy> copies;
+    bool emptyPicture = false;
+    bool throwsAfterCopying = false;
+};
+
+void PrintTo(const PaintCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<PaintCase> PaintCases() {
+    return {
+        {"LeftOfColumn0", {WindowFrom(-60)}},
+        {"RightOfTheLastColumn", {WindowFrom(kPictureWidth - 180)}},
+        {"BelowTheLastRow", {WindowFrom(100)}},
+        {"EmptyPicture", {WindowFrom(0)}, true},
+        {"NothingDrawn", {}},
+        {"OverlappingCopies", {WindowFrom(-60), {{100, 50, 200, 100}, {0, 0, 100, 50}}}},
+        {"ThrowsAfterTheFirstCopy", {WindowFrom(-60)}, false, true},
+        {"ThrowsBeforeDrawing", {}, false, true},
+    };
+}
+
+class FormPaintTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        {
+            PictureFolder folder(CodedPicture(kPictureWidth, kPictureHeight));
+            picture_.LoadFromFile("panorama.bmp");
+        }
+        form_ = &Application->CreateOwned<TForm>();
+        form_->SetColor(kFormColor);
+        ShowAndWait(*form_);
+        form_->SetWidth(kClientWidth + form_->Width() - form_->ClientWidth());
+        form_->SetHeight(kClientHeight + form_->Height() - form_->ClientHeight());
+        ASSERT_TRUE(WaitUntil([&] { return OnScreen(*form_).size() == QSize(kClientWidth, kClientHeight); }));
+    }
+
+    void TearDown() override { Application->DestroyComponents(); }
+
+    // Has OnPaint make `copies` and then, if asked, throw.
+    void PaintWith(const std::vector<Copy>& copies, bool emptyPicture = false, bool throwing = false) {
+        form_->OnPaint = [this, copies, emptyPicture, throwing](TObject*) {
+            for (const Copy& copy : copies)
+                form_->Canvas().CopyRect(copy.dest, emptyPicture ? emptyPicture_.Canvas() : picture_.Canvas(),
+                                         copy.source);
+            if (throwing) throw EReadError("Stream read error");
+        };
+    }
+
+    // The client area after erasing it with the form's colour and then making `copies`.
+    QImage TwoPass(const std::vector<Copy>& copies, bool emptyPicture = false) {
+        QImage expected(kClientWidth, kClientHeight, QImage::Format_RGB32);
+        expected.fill(ColorToPixel(kFormColor));
+        TCanvas canvas;
+        canvas.Bind({reinterpret_cast<Pixel*>(expected.bits()), kClientWidth, kClientHeight,
+                     expected.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
+        for (const Copy& copy : copies)
+            canvas.CopyRect(copy.dest, emptyPicture ? emptyPicture_.Canvas() : picture_.Canvas(), copy.source);
+        canvas.Unbind();
+        return expected;
+    }
+
+    // The form as it paints itself into an image of its own, as for a grab.
+    QImage OwnImage() { return form_->Window().grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    TBitmap picture_, emptyPicture_;
+    TForm* form_ = nullptr;
+};
+
+class FormPaint : public FormPaintTest, public testing::WithParamInterface<PaintCase> {};
+
+TEST_P(FormPaint, ShowsWhatErasingAndThenPaintingGives) {
+    const PaintCase& c = GetParam();
+    const QImage expected = TwoPass(c.copies, c.emptyPicture);
+    ErrorBoxWatcher watcher;
+
+    PaintWith(kCoveringFrame);
+    form_->Repaint();
+    PaintWith(c.copies, c.emptyPicture, c.throwsAfterCopying);
+    form_->Repaint();
+    EXPECT_TRUE(OnScreen(*form_) == expected) << "through the backing store";
+
+    PaintWith(kCoveringFrame);
+    (void)OwnImage();
+    PaintWith(c.copies, c.emptyPicture, c.throwsAfterCopying);
+    EXPECT_TRUE(OwnImage() == expected) << "through the form's own image";
+
+    form_->OnPaint = nullptr;
+    if (c.throwsAfterCopying) {
+        EXPECT_TRUE(WaitUntil([&] { return !watcher.ShownBoxes().empty(); }));
+        EXPECT_EQ(watcher.ShownBoxes().front().text, "Stream read error.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, FormPaint, testing::ValuesIn(PaintCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A button repainting itself has the form paint only beneath it: the rest of
+// the window keeps the last frame, and beneath the button is what a whole
+// new frame would have put there.
+TEST_F(FormPaintTest, AButtonsRepaintChangesNothingButWhatLiesBeneathIt) {
+    TButton& button = form_->CreateOwned<TButton>();
+    button.SetCaption("Press");
+    button.SetBounds(10, kPictureHeight - 10, 75, 25);  // over the picture's last rows and the background below
+    const QRect beneath(10, kPictureHeight - 10, 75, 25);
+    auto outside = [&](QImage image) {
+        for (int y = beneath.top(); y <= beneath.bottom(); ++y) {
+            for (int x = beneath.left(); x <= beneath.right(); ++x) image.setPixel(x, y, 0);
+        }
+        return image;
+    };
+    auto inside = [&](const QImage& image) { return image.copy(beneath); };
+
+    PaintWith({WindowFrom(-60)});
+    form_->Repaint();
+    const QImage lastFrame = OnScreen(*form_);
+    ASSERT_TRUE(outside(lastFrame) == outside(TwoPass({WindowFrom(-60)})));
+
+    PaintWith({WindowFrom(-30)});
+    ButtonCaptioned(*form_, "Press").repaint();
+    const QImage afterButton = OnScreen(*form_);
+    EXPECT_TRUE(outside(afterButton) == outside(lastFrame));
+
+    form_->Repaint();
+    const QImage newFrame = OnScreen(*form_);
+    EXPECT_TRUE(outside(newFrame) == outside(TwoPass({WindowFrom(-30)})));
+    EXPECT_TRUE(inside(afterButton) == inside(newFrame));
+    EXPECT_FALSE(inside(afterButton) == inside(lastFrame));  // the paint beneath the button did show
+}
+
+}  // namespace
