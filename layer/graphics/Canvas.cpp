@@ -64,10 +64,14 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
     sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
     background_.Cover(Placed(columns.to, rows.to, columns, rows));
 
+    // A surface copied onto itself goes from the bottom row up when the copy
+    // goes down, so that no source row is overwritten before it is read.
+    const Pixel* sourceRow = from.bits + rows.from * from.stride + columns.from;
+    Pixel* destRow = to.bits + rows.to * to.stride + columns.to;
     const std::size_t rowBytes = static_cast<std::size_t>(columns.length) * sizeof(Pixel);
-    for (std::int64_t row = 0; row < rows.length; ++row) {
-        const Pixel* sourceRow = from.bits + (rows.from + row) * from.stride + columns.from;
-        Pixel* destRow = to.bits + (rows.to + row) * to.stride + columns.to;
-        std::memmove(destRow, sourceRow, rowBytes);
+    const bool bottomUp = from.bits == to.bits && rows.to > rows.from;
+    for (std::int64_t i = 0; i < rows.length; ++i) {
+        const std::int64_t row = bottomUp ? rows.length - 1 - i : i;
+        std::memmove(destRow + row * to.stride, sourceRow + row * from.stride, rowBytes);
     }
 }

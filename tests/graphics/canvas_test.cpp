@@ -104,6 +104,38 @@ TEST(Canvas, EmptyPictureCopiesNothing) {
     EXPECT_EQ(target.CopyMode, TCopyMode::cmSrcCopy);
 }
 
+// A surface copied onto itself reads every source pixel before it is written
+// over, as if through a copy of the surface, whichever way the two overlap.
+TEST(Canvas, SurfaceCopiedOntoItselfReadsItsPixelsBeforeOverwritingThem) {
+    struct Case {
+        const char* name;
+        TRect dest;
+        TRect source;
+    };
+    const Case cases[] = {
+        {"down", {0, 1, 4, 3}, {0, 0, 4, 2}},          {"up", {0, 0, 4, 2}, {0, 1, 4, 3}},
+        {"right", {1, 0, 4, 3}, {0, 0, 3, 3}},         {"left", {0, 0, 3, 3}, {1, 0, 4, 3}},
+        {"down and left", {0, 1, 3, 3}, {1, 0, 4, 2}}, {"onto itself", {0, 0, 4, 3}, {0, 0, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Pixel> bits;
+        for (std::int32_t y = 0; y < kPictureHeight; ++y) {
+            for (std::int32_t x = 0; x < kPictureWidth; ++x) bits.push_back(PicturePixel(x, y));
+        }
+        std::vector<Pixel> expected = bits;
+        for (std::int32_t y = 0; y < c.dest.Height(); ++y) {
+            for (std::int32_t x = 0; x < c.dest.Width(); ++x)
+                expected[static_cast<std::size_t>((c.dest.Top + y) * kPictureWidth + c.dest.Left + x)] =
+                    PicturePixel(c.source.Left + x, c.source.Top + y);
+        }
+        TCanvas canvas;
+        canvas.Bind({bits.data(), kPictureWidth, kPictureHeight, kPictureWidth});
+        canvas.CopyRect(c.dest, canvas, c.source);
+        EXPECT_EQ(bits, expected);
+    }
+}
+
 // Drawing on a surface bound erased, against filling it with the background
 // first and then drawing the same: the result must be the same pixel for
 // pixel, whatever the drawing covers, and nothing of what the surface held
