@@ -14,5 +14,5 @@ echo "== picture loading"
 build/bench/bench/load_bench --data build/bench-data "$@"
 
 echo
-echo "== frame speed and the viewer's memory (Qt's offscreen platform)"
+echo "== frame speed and the viewer's memory (Qt's offscreen platform, then the program under Xvfb)"
 build/bench/bench/frame_bench --data build/bench-data

@@ -1,12 +1,16 @@
-// Frame benchmark, on Qt's offscreen platform:
-//  - one tick of the viewer (the step added to the offset, then the synchronous
-//    repaint) for two client sizes, two picture widths and two placements of
-//    the source window, beside a plain copy of one frame's bytes, sample by
-//    sample; both pictures stay loaded and take turns as the viewer's picture;
+// Frame benchmark:
+//  - in-process on Qt's offscreen platform, one tick of the viewer (the step
+//    added to the offset, then the synchronous repaint) for two client sizes,
+//    two picture widths and two placements of the source window, beside a
+//    plain copy of one frame's bytes, sample by sample; both pictures stay
+//    loaded and take turns as the viewer's picture;
 //  - the viewer's peak resident memory on a 32000 x 4000 picture, scrolling at
-//    a 3840 x 2160 client area, in a process of its own.
+//    a 3840 x 2160 client area, in a process of its own;
+//  - the real program maximised under Xvfb and openbox at a 3840 x 2160
+//    client area: its CPU per tick beside a memcpy of the client area.
 //
 //   frame_bench [--data FOLDER] [--samples N]
+//   frame_bench --x-server [--data FOLDER]     the last part alone
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -17,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,9 +34,13 @@
 #include "ChildProcess.h"
 #include "MachineLoad.h"
 #include "Options.h"
+#include "PlainCopy.h"
 #include "ScrollRules.h"
 #include "Stats.h"
 #include "Unit1.h"
+#ifdef PANORAMA_PROGRAM
+#include "TicksOnXServer.h"
+#endif
 
 namespace {
 
@@ -103,21 +110,6 @@ void SetClientSize(TForm& form, ClientSize size) {
     form.SetHeight(size.height + form.Height() - form.ClientHeight());
     ProcessEventsFor(50);
 }
-
-// One frame's bytes copied with memcpy: the floor under any paint of the frame.
-class PlainCopy {
-public:
-    explicit PlainCopy(ClientSize size)
-        : from_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0x00336699u),
-          to_(from_.size(), 0) {}
-    double Time() {
-        return MillisecondsOf([this] { std::memcpy(to_.data(), from_.data(), from_.size() * sizeof(Pixel)); });
-    }
-
-private:
-    std::vector<Pixel> from_;
-    std::vector<Pixel> to_;
-};
 
 // The copy step of a paint alone: the picture's source window onto a frame-sized surface.
 class CopyStep {
@@ -238,7 +230,7 @@ std::map<CaseKey, Series> MeasureTicks(const Settings& settings, Ticker& ticker)
         if (Form1->ClientWidth() != size.width || Form1->ClientHeight() != size.height)
             std::fprintf(stderr, "client area is %d x %d, not %d x %d\n", Form1->ClientWidth(), Form1->ClientHeight(),
                          size.width, size.height);
-        PlainCopy plainCopy(size);
+        PlainCopy plainCopy(size.width, size.height);
         CopyStep copyStep(size);
         for (int sample = 0; sample < settings.samples; ++sample) {
             for (std::size_t turn = 0; turn < kPictureWidths.size(); ++turn) {
@@ -251,7 +243,7 @@ std::map<CaseKey, Series> MeasureTicks(const Settings& settings, Ticker& ticker)
                         series.tick.push_back(ticker.Time(offset));
                         series.formPaint.push_back(ticker.FormPaintMilliseconds());
                         series.copyStep.push_back(copyStep.Time(offset));
-                        series.plainCopy.push_back(plainCopy.Time());
+                        series.plainCopy.push_back(plainCopy.Milliseconds());
                     }
                 });
             }
@@ -354,6 +346,17 @@ void PrintViewerMemory(const std::string& dataFolder) {
     }
 }
 
+int RunOnXServer(const Settings& settings) {
+#ifdef PANORAMA_PROGRAM
+    std::printf("== one tick under a real X server\n");
+    PrintTicksOnXServer(PANORAMA_PROGRAM, settings.dataFolder);
+#else
+    (void)settings;
+    std::printf("(built without the X11 development files: no figures under a real X server)\n");
+#endif
+    return 0;
+}
+
 int RunBenchmark(const Settings& settings) {
     for (const std::int32_t width : kPictureWidths)
         WriteOnce(PicturePath(settings.dataFolder, width, kPictureHeight), TrueColourLayout(width, kPictureHeight),
@@ -370,7 +373,8 @@ int RunBenchmark(const Settings& settings) {
     PrintTicks(results);
     std::printf("\n");
     PrintMachineLoad("at the end");
-    return 0;
+    std::printf("\n");
+    return RunOnXServer(settings);
 }
 
 }  // namespace
@@ -382,6 +386,8 @@ int main(int argc, char** argv) {
     try {
         if (argc == 5 && std::string(argv[1]) == "--viewer") {
             status = RunViewerChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
+        } else if (argc >= 2 && std::string(argv[1]) == "--x-server") {
+            status = RunOnXServer(ParseSettings(argc - 1, argv + 1));
         } else {
             status = RunBenchmark(ParseSettings(argc, argv));
         }

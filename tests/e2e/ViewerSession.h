@@ -27,6 +27,7 @@ public:
     void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {});
     ChildProcess& Program() { return *program_; }
     Desktop& Screen() { return *desktop_; }
+    pid_t DisplayServerPid() const noexcept { return display_->ServerPid(); }
     std::string ProgramOutput() const;  // what it wrote to stdout and stderr so far
 
     // Clicks the middle of the viewer's button `index` (0 "Лева!", 1 "Стоп",

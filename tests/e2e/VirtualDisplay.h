@@ -15,6 +15,7 @@ public:
     ~VirtualDisplay();
 
     const std::string& Name() const noexcept { return name_; }  // e.g. ":3", for DISPLAY
+    pid_t ServerPid() const noexcept { return server_->Pid(); }
 
 private:
     std::string name_;
