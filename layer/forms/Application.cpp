@@ -124,7 +124,7 @@ void TApplication::ShowException(const Exception& error) {
     Initialize();
     std::string text = error.Message();
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
-    ShowErrorBox(text, title_);
+    ShowErrorBox(text, title_, mainForm_);
 }
 
 void TApplication::Removing(const TComponent& component) noexcept {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <unistd.h>
@@ -101,7 +102,8 @@ void ErrorBoxWatcher::Poll() {
                     box->icon(),
                     static_cast<int>(box->buttons().size()),
                     box->button(QMessageBox::Ok) != nullptr,
-                    false};
+                    false,
+                    box->windowHandle()->transientParent()};
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != box && window->isVisible()) shown.anotherWindowVisible = true;
         }

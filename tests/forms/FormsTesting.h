@@ -14,6 +14,7 @@
 #include <vector>
 
 class QPushButton;
+class QWindow;
 class TForm;
 
 // Test messages show a QString as its text.
@@ -61,6 +62,7 @@ public:
         int buttonCount = 0;
         bool okButton = false;
         bool anotherWindowVisible = false;  // any other top-level window shown at that moment
+        const QWindow* dialogOf = nullptr;  // the window it is a dialog of (its transient parent), if any
     };
 
     explicit ErrorBoxWatcher(std::function<bool()> pressWhen = [] { return true; });

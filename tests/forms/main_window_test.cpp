@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "Application.h"
 #include "ColumnCode.h"
@@ -280,6 +281,7 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
             EXPECT_EQ(box.buttonCount, 1);
             EXPECT_TRUE(box.okButton);
             EXPECT_FALSE(box.anotherWindowVisible);
+            EXPECT_EQ(box.dialogOf, nullptr) << "there is no window yet for it to be a dialog of";
         }
         ASSERT_NE(Form1, nullptr);
         ASSERT_NE(Panorama, nullptr);
@@ -293,6 +295,19 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
         EXPECT_FALSE(Form1->Timer1->Enabled());
         Application->DestroyComponents();
     }
+}
+
+TEST_F(MainWindowTest, ErrorInATickOpensTheBoxAsADialogOfTheWindow) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    Form1->Timer1->SetOnTimer([thrown = false](TObject*) mutable {
+        if (!std::exchange(thrown, true)) throw EReadError("Stream read error");
+    });
+    ErrorBoxWatcher watcher;
+    ClickButton(*Form1, "Лева!");
+    ASSERT_TRUE(WaitUntil([&] { return !watcher.ShownBoxes().empty(); }));
+    EXPECT_EQ(watcher.ShownBoxes().front().text, "Stream read error.");
+    EXPECT_EQ(watcher.ShownBoxes().front().dialogOf, Form1->Window().windowHandle());
 }
 
 TEST_F(MainWindowTest, EmptyPictureFileOpensQuietly) {
