@@ -120,6 +120,39 @@ std::vector<std::string> Desktop::Titles() {
     return titles;
 }
 
+std::vector<std::string> Desktop::Atoms(WindowId window, const char* property) {
+    std::vector<std::string> names;
+    for (const unsigned long atom : Property(window, property, XA_ATOM, 64)) {
+        char* name = XGetAtomName(display_, static_cast<Atom>(atom));
+        if (name != nullptr) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
+std::optional<WindowId> Desktop::TransientFor(WindowId window) {
+    Window owner = None;
+    if (!XGetTransientForHint(display_, window, &owner) || owner == None) {
+        return std::nullopt;
+    }
+    return owner;
+}
+
+bool Desktop::FixedSize(WindowId window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(display_, window, &hints, &supplied) && (hints.flags & PMinSize) &&
+           (hints.flags & PMaxSize) && hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
+
+bool Desktop::Minimised(WindowId window) {
+    const Atom state = XInternAtom(display_, "WM_STATE", False);
+    const std::vector<unsigned long> values = Property(window, "WM_STATE", state, 2);
+    return !values.empty() && values[0] == IconicState;
+}
+
 ScreenArea Desktop::ClientArea(WindowId window) {
     XWindowAttributes attributes{};
     int x = 0, y = 0;

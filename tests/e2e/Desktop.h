@@ -52,6 +52,12 @@ public:
     std::optional<WindowId> FindWindow(std::string_view title);
     std::vector<std::string> Titles();  // of every managed window, for messages
 
+    // What a window asks of the window manager, and what it is given.
+    std::vector<std::string> Atoms(WindowId window, const char* property);  // the names in an atom list
+    std::optional<WindowId> TransientFor(WindowId window);                  // the window it is a dialog of
+    bool FixedSize(WindowId window);  // its size hints give the same minimum and maximum
+    bool Minimised(WindowId window);  // in the iconic state
+
     ScreenArea ClientArea(WindowId window);  // inside the frame
     ScreenArea Frame(WindowId window);       // with the window manager's frame and title bar
 

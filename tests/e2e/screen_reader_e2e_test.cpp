@@ -170,26 +170,10 @@ TEST_F(ScreenReader, WindowIsAFrameNamedForItsCaptionWithItsButtonsInTabOrderAnd
     EXPECT_TRUE(PollFor(5s, [&] { return firstColumn().value_or(0) > 0; })) << "Space did not press \"Лева!\"";
 }
 
-TEST_F(ScreenReader, ErrorBoxIsAFixedDialogAndTheCopyKeyPutsItsWholeTextOnTheClipboard) {
+TEST_F(ScreenReader, CopyKeyPutsTheErrorBoxsWholeTextOnTheClipboard) {
     Start();  // no panorama.bmp
     const auto box = session_.WaitForWindow("Panorama", kAppear);
     ASSERT_TRUE(box) << "no box; program output:\n" << session_.ProgramOutput();
-
-    // Size hints that fix its size, and a window manager that offers no
-    // resize or maximise for it (openbox offers minimise to every window).
-    std::string hints;
-    ASSERT_EQ(RunOnDisplay({"xprop", "-id", std::to_string(*box), "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS"}, hints),
-              "exit status 0")
-        << hints;
-    const auto sizeAfter = [&](const std::string& label) {
-        const std::size_t at = hints.find(label);
-        return at == std::string::npos ? std::string("(none)")
-                                       : hints.substr(at + label.size(), hints.find('\n', at) - at - label.size());
-    };
-    EXPECT_NE(sizeAfter("program specified minimum size: "), "(none)") << hints;
-    EXPECT_EQ(sizeAfter("program specified minimum size: "), sizeAfter("program specified maximum size: ")) << hints;
-    EXPECT_EQ(hints.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << hints;
-    EXPECT_EQ(hints.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << hints;
 
     const std::string wholeBox =
         "---------------------------\n"
