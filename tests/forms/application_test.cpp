@@ -112,8 +112,12 @@ TEST_F(ApplicationTest, MarkupInAMessageIsShownAsWritten) {
 // run on the box's message label: what the clipboard holds then.
 std::string CopiedFromBox(const std::string& message, const std::function<void(QLabel&)>& prepare) {
     QGuiApplication::clipboard()->setText(QStringLiteral("(nothing copied)"));
+    int polls = 0;
     ErrorBoxWatcher watcher([&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // Keys go to the active window's focus: on a loaded machine the box may be
+        // shown a moment before it is active (waited for up to about 2 s).
+        if (QApplication::activeWindow() != box && ++polls < 400) return false;
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label == nullptr) return true;
         prepare(*label);
