@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ChildProcess.h"
 #include "Poll.h"
 
 namespace {
@@ -150,9 +151,6 @@ std::optional<int> AccessibilityBus::Read(const std::string& argument, std::stri
     const std::optional<int> status = RunToEnd(
         Isolated({kPython, ATSPI_READER, argument, answer.string()}, scratch_, address_, "accessibility-reader.log"),
         kStartTimeout);
-    std::ifstream in(answer);
-    std::ostringstream text;
-    text << in.rdbuf();
-    output = text.str();
+    output = FileText(answer);
     return status;
 }

@@ -1,8 +1,6 @@
 #include "ViewerSession.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "ChildProcess.h"
 #include "Poll.h"
 
 ViewerSession::ViewerSession(int screenWidth, int screenHeight) : startFolder_(scratch_.Path() / "start") {
@@ -27,12 +25,7 @@ void ViewerSession::Start(const std::filesystem::path& program, std::map<std::st
                                                      .inheritedFd = -1});
 }
 
-std::string ViewerSession::ProgramOutput() const {
-    std::ifstream log(scratch_.Path() / "program.log");
-    std::ostringstream text;
-    text << log.rdbuf();
-    return text.str();
-}
+std::string ViewerSession::ProgramOutput() const { return FileText(scratch_.Path() / "program.log"); }
 
 void ViewerSession::PressButton(WindowId window, int index) {
     const ScreenArea client = desktop_->ClientArea(window);

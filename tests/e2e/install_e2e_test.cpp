@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ColumnCode.h"
 #include "Poll.h"
 #include "ScratchFolder.h"
@@ -20,16 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Width and height from a PNG file's header, or nothing when it is not a PNG.
 std::optional<std::pair<int, int>> PngSize(const fs::path& file) {
-    const std::string bytes = Contents(file).substr(0, 24);
+    const std::string bytes = FileText(file).substr(0, 24);
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
         return std::nullopt;
     }
@@ -54,7 +46,7 @@ TEST(Installed, PutsProgramDesktopEntryIconsManualAndMetadataUnderThePrefix) {
     const fs::path prefix = scratch.Path() / "prefix";
     const fs::path log = scratch.Path() / "install.log";
     ASSERT_EQ(Outcome({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", prefix.string()}, log), "exit status 0")
-        << Contents(log);
+        << FileText(log);
 
     EXPECT_TRUE(fs::is_regular_file(prefix / "bin/panorama"));
     // A theme takes an icon only at the size its folder names.
@@ -65,19 +57,19 @@ TEST(Installed, PutsProgramDesktopEntryIconsManualAndMetadataUnderThePrefix) {
     }
     const fs::path entry = prefix / "share/applications/panorama.desktop";
     ASSERT_TRUE(fs::is_regular_file(entry));
-    EXPECT_EQ(Outcome({"desktop-file-validate", entry.string()}, log), "exit status 0") << Contents(log);
+    EXPECT_EQ(Outcome({"desktop-file-validate", entry.string()}, log), "exit status 0") << FileText(log);
     // The program takes no arguments: no %f, %u or the like after its name.
-    EXPECT_NE(Contents(entry).find("\nExec=panorama\n"), std::string::npos) << Contents(entry);
-    EXPECT_NE(Contents(entry).find("\nIcon=panorama\n"), std::string::npos) << Contents(entry);
+    EXPECT_NE(FileText(entry).find("\nExec=panorama\n"), std::string::npos) << FileText(entry);
+    EXPECT_NE(FileText(entry).find("\nIcon=panorama\n"), std::string::npos) << FileText(entry);
     // A launcher shows a busy cursor until the first window is up.
-    EXPECT_NE(Contents(entry).find("\nStartupNotify=true\n"), std::string::npos) << Contents(entry);
+    EXPECT_NE(FileText(entry).find("\nStartupNotify=true\n"), std::string::npos) << FileText(entry);
 
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/panorama.1.gz"));
     // The metadata, and the desktop entry and icons it names, as a software centre reads them.
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/metainfo/org.example.panorama.metainfo.xml"));
     EXPECT_EQ(Outcome({"appstreamcli", "validate-tree", "--no-net", "--explain", prefix.string()}, log),
               "exit status 0")
-        << Contents(log);
+        << FileText(log);
 }
 
 TEST(Installed, ProgramReadsThePictureOfTheFolderItIsStartedIn) {
@@ -85,7 +77,7 @@ TEST(Installed, ProgramReadsThePictureOfTheFolderItIsStartedIn) {
     const fs::path prefix = session.Scratch() / "prefix";
     const fs::path log = session.Scratch() / "install.log";
     ASSERT_EQ(Outcome({CMAKE_PROGRAM, "--install", BUILD_FOLDER, "--prefix", prefix.string()}, log), "exit status 0")
-        << Contents(log);
+        << FileText(log);
     fs::copy_file(COLUMNS_PICTURE, session.StartFolder() / "panorama.bmp");
 
     session.Start(prefix / "bin/panorama");
@@ -108,28 +100,28 @@ TEST(Package, DebianPackagePassesLintianHoldsTheInstalledFilesAndNeedsTheQtRunti
                        scratch.Path().string()},
                       log),
               "exit status 0")
-        << Contents(log);
+        << FileText(log);
     fs::path package;
     for (const auto& entry : fs::directory_iterator(scratch.Path())) {
         if (entry.path().extension() == ".deb") {
             package = entry.path();
         }
     }
-    ASSERT_FALSE(package.empty()) << Contents(log);
+    ASSERT_FALSE(package.empty()) << FileText(log);
 
     // Neither errors nor warnings, with no one's configuration or overrides hiding any.
     const fs::path lintian = scratch.Path() / "lintian.txt";
     EXPECT_EQ(
         Outcome({"lintian", "--no-cfg", "--no-override", "--fail-on", "error,warning", package.string()}, lintian),
         "exit status 0")
-        << Contents(lintian);
+        << FileText(lintian);
 
     const fs::path depends = scratch.Path() / "depends.txt";
     ASSERT_EQ(Outcome({"dpkg-deb", "--field", package.string(), "Depends"}, depends), "exit status 0");
     for (const char* runtime : {"libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
-        EXPECT_NE(Contents(depends).find(runtime), std::string::npos) << Contents(depends);
+        EXPECT_NE(FileText(depends).find(runtime), std::string::npos) << FileText(depends);
     }
-    EXPECT_EQ(Contents(depends).find("-dev"), std::string::npos) << "a development package: " << Contents(depends);
+    EXPECT_EQ(FileText(depends).find("-dev"), std::string::npos) << "a development package: " << FileText(depends);
 
     const fs::path files = scratch.Path() / "files.txt";
     ASSERT_EQ(Outcome({"dpkg-deb", "--contents", package.string()}, files), "exit status 0");
@@ -138,7 +130,7 @@ TEST(Package, DebianPackagePassesLintianHoldsTheInstalledFilesAndNeedsTheQtRunti
           "./usr/share/icons/hicolor/32x32/apps/panorama.png", "./usr/share/icons/hicolor/256x256/apps/panorama.png",
           "./usr/share/man/man1/panorama.1.gz", "./usr/share/metainfo/org.example.panorama.metainfo.xml",
           "./usr/share/doc/panorama/copyright", "./usr/share/doc/panorama/changelog.gz"}) {
-        EXPECT_NE(Contents(files).find(file), std::string::npos) << Contents(files);
+        EXPECT_NE(FileText(files).find(file), std::string::npos) << FileText(files);
     }
 }
 

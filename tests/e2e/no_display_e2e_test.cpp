@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "ChildProcess.h"
@@ -16,13 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // `command` in an environment without the variables that name a window
 // system, whatever the tests' own holds, and with `settings` on top.
@@ -55,7 +46,7 @@ Outcome Started(std::vector<std::string> command, const ScratchFolder& scratch) 
     const auto status = RunToEnd(
         {.command = std::move(command), .folder = scratch.Path(), .environment = {}, .output = log, .inheritedFd = -1},
         60s);
-    return {status ? DescribeWaitStatus(*status) : "still running after 60 s", Contents(log)};
+    return {status ? DescribeWaitStatus(*status) : "still running after 60 s", FileText(log)};
 }
 
 TEST(WithoutADisplay, ProgramSaysWhyInOneLineAndEndsWithStatus1) {

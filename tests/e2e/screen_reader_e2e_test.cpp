@@ -7,13 +7,12 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "AccessibilityBus.h"
 #include "BmpWriter.h"
+#include "ChildProcess.h"
 #include "ColumnCode.h"
 #include "Poll.h"
 #include "ViewerSession.h"
@@ -24,13 +23,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kAppear = 20s;  // generous: a loaded machine starts Qt slowly
-
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The objects directly below `parent` with the role, in the reader's order.
 std::vector<const AccessibleNode*> ChildrenWithRole(const AccessibleNode& parent, std::string_view role) {
@@ -73,7 +65,7 @@ protected:
                                       .output = log,
                                       .inheritedFd = -1},
                                      10s);
-        output = Contents(log);
+        output = FileText(log);
         return status ? DescribeWaitStatus(*status) : "still running after 10 s";
     }
 

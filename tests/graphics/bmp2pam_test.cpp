@@ -6,10 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "BmpWriter.h"
+#include "ChildProcess.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Bmp2Pam : public testing::Test {
 protected:
@@ -42,7 +34,7 @@ protected:
         const std::string command =
             std::string(BMP2PAM_PATH) + " " + arguments + " >" + Path("out").string() + " 2>" + Path("err").string();
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Contents(Path("out")), Contents(Path("err"))};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(Path("out")), FileText(Path("err"))};
     }
 
 private:

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "ChildProcess.h"
@@ -15,12 +13,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ostringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
 
 TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
     std::string pattern = (std::filesystem::temp_directory_path() / "child-process-test-XXXXXX").string();
@@ -34,7 +26,7 @@ TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
                                  10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0");
-    EXPECT_EQ(Contents(output), folder.string() + "\nhello\nto-stderr\n");
+    EXPECT_EQ(FileText(output), folder.string() + "\nhello\nto-stderr\n");
     std::filesystem::remove_all(folder);
 }
 

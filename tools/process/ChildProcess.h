@@ -89,3 +89,7 @@ ChildRun RunChild(const std::vector<std::string>& command);
 
 // The folder of the running executable, for finding its sibling programs.
 std::string ExecutableFolder();
+
+// The whole of a file as text, such as what a program wrote to its output
+// file; empty when there is no such file.
+std::string FileText(const std::filesystem::path& file);
