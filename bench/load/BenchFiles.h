@@ -6,13 +6,15 @@
 
 // A large BMP file that the load benchmark reads.
 struct BenchFile {
-    std::string label;  // "24-bit", "8-bit paletted", "RLE8"
+    std::string label;  // the encoding: "24-bit", "RLE8", ...
     std::string path;
     int width = 0;
     int height = 0;
     std::uintmax_t sizeBytes = 0;
 };
 
-// The benchmark's files, 20000 x 2000 each, 24-bit first: written into `folder`
-// the first time, and reused from there when present.
+// The benchmark's files, 20000 x 2000 each, one per encoding: 32-bit bit
+// fields, 24-bit, 8-bit paletted, RLE4, RLE8, 16-bit 5-6-5, 4-bit and 1-bit
+// paletted. Written into `folder` the first time, and reused from there when
+// present.
 std::vector<BenchFile> EnsureBenchFiles(const std::string& folder);

@@ -1,5 +1,6 @@
 // Load benchmark: the median wall time and the peak resident memory of
-// TBitmap::LoadFromFile beside four peer libraries, on three large BMP files.
+// TBitmap::LoadFromFile beside a floor probe (the least any loader must do)
+// and four peer libraries, on a large BMP file of each of eight encodings.
 //
 //   load_bench [--data FOLDER] [--repetitions N]
 //
@@ -17,6 +18,7 @@
 #include "BenchFiles.h"
 #include "Bitmap.h"
 #include "ChildProcess.h"
+#include "FloorProbe.h"
 #include "LoaderChild.h"
 #include "MachineLoad.h"
 #include "Options.h"
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr const char* kOwnLoader = "TBitmap::LoadFromFile";
+constexpr const char* kFloorProbe = "floor probe";
+constexpr double kFloorTarget = 1.3;  // ours over the floor probe, at most
 
 LoadedPicture LoadWithTBitmap(const char* path) {
     static TBitmap kept;  // lives until the process ends: freeing is not part of a load
@@ -32,7 +36,7 @@ LoadedPicture LoadWithTBitmap(const char* path) {
     return {kept.Width(), kept.Height(), 4};
 }
 
-constexpr Loader kOwnLoaders[] = {{kOwnLoader, LoadWithTBitmap}};
+constexpr Loader kOwnLoaders[] = {{kOwnLoader, LoadWithTBitmap}, {kFloorProbe, LoadFloorProbe}};
 
 struct Contender {
     std::string program;
@@ -119,45 +123,87 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
     }
 }
 
-// The targets, reported and never enforced: on the 24-bit file, at least 2.5
-// times faster than the fastest peer, and at most 4 bytes per pixel + 16 MiB.
-void PrintTargets(const BenchFile& file, const std::map<std::string, Outcome>& outcomes) {
+// Ours over the floor probe in each repetition, where the two ran back to
+// back: the median of those ratios.
+double PairedFloorRatio(const std::map<std::string, Outcome>& outcomes) {
     const Outcome& own = outcomes.at(kOwnLoader);
-    if (!own.error.empty()) return;
-    const auto best = [](const Outcome& outcome) {
-        return *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end());
-    };
-    std::string fastestPeer;
-    double fastestMs = 0;
-    double fastestBestMs = 0;
+    const Outcome& floor = outcomes.at(kFloorProbe);
+    if (!own.error.empty() || !floor.error.empty()) return 0;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(own.milliseconds.size(), floor.milliseconds.size()); ++i)
+        ratios.push_back(own.milliseconds[i] / floor.milliseconds[i]);
+    return Median(ratios);
+}
+
+bool IsPeer(const std::string& name) { return name != kOwnLoader && name != kFloorProbe; }
+
+// The fastest peer that read the file, by median time; empty when none did.
+std::string FastestPeer(const std::map<std::string, Outcome>& outcomes) {
+    std::string fastest;
     for (const auto& [name, outcome] : outcomes) {
-        if (name == kOwnLoader || !outcome.error.empty()) continue;
-        const double ms = Median(outcome.milliseconds);
-        if (fastestPeer.empty() || ms < fastestMs) {
-            fastestPeer = name;
-            fastestMs = ms;
-        }
-        fastestBestMs = fastestBestMs == 0 ? best(outcome) : std::min(fastestBestMs, best(outcome));
+        if (!IsPeer(name) || !outcome.error.empty()) continue;
+        if (fastest.empty() || Median(outcome.milliseconds) < Median(outcomes.at(fastest).milliseconds)) fastest = name;
     }
-    const double ownMs = Median(own.milliseconds);
-    const double speedup = ownMs > 0 ? fastestMs / ownMs : 0;
-    const double limitMiB = static_cast<double>(file.width) * file.height * 4 / (1024.0 * 1024.0) + 16;
-    const double ownPeak = Median(own.peakMiB);
-    std::printf("\nTargets on the %s file:\n", file.label.c_str());
-    std::printf("  speed:  %.2fx faster than the fastest peer (%s); target at least 2.50x: %s\n", speedup,
-                fastestPeer.c_str(), speedup >= 2.5 ? "met" : "MISSED");
-    std::printf("          best against best: %.2fx\n", fastestBestMs / best(own));
-    std::printf("  memory: peak %.1f MiB; target at most %.1f MiB (4 B/px + 16 MiB): %s\n", ownPeak, limitMiB,
-                ownPeak <= limitMiB ? "met" : "MISSED");
+    return fastest;
+}
+
+double Best(const Outcome& outcome) {
+    return *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end());
+}
+
+// The targets, reported and never enforced: on every file, at most 1.3 times
+// the floor probe and at most 4 bytes per pixel + 16 MiB; on the 24-bit file,
+// at least 2.5 times faster than the fastest peer.
+void PrintTargets(const std::vector<BenchFile>& files,
+                  const std::map<std::string, std::map<std::string, Outcome>>& outcomes) {
+    std::printf("\nTargets: ours / floor at most %.2fx (median of paired runs); peak RSS at most 4 B/px + 16 MiB\n",
+                kFloorTarget);
+    std::printf("  %-18s %9s %8s %13s %6s %9s %10s %7s %-20s\n", "encoding", "floor ms", "ours ms", "ours / floor",
+                "speed", "peak MiB", "limit MiB", "memory", "fastest peer / ours");
+    for (const BenchFile& file : files) {
+        const std::map<std::string, Outcome>& byLoader = outcomes.at(file.label);
+        const Outcome& own = byLoader.at(kOwnLoader);
+        if (!own.error.empty()) {
+            std::printf("  %-18s refused: %s\n", file.label.c_str(), own.error.c_str());
+            continue;
+        }
+        const double ratio = PairedFloorRatio(byLoader);
+        const double peak = Median(own.peakMiB);
+        const double limitMiB = static_cast<double>(file.width) * file.height * 4 / (1024.0 * 1024.0) + 16;
+        const std::string peer = FastestPeer(byLoader);
+        char peerFigure[64] = "none reads it";
+        if (!peer.empty()) {
+            std::snprintf(peerFigure, sizeof peerFigure, "%.2fx (%s)",
+                          Median(byLoader.at(peer).milliseconds) / Median(own.milliseconds), peer.c_str());
+        }
+        std::printf("  %-18s %9.1f %8.1f %12.2fx %6s %9.1f %10.1f %7s %s\n", file.label.c_str(),
+                    Median(byLoader.at(kFloorProbe).milliseconds), Median(own.milliseconds), ratio,
+                    ratio > 0 && ratio <= kFloorTarget ? "met" : "MISSED", peak, limitMiB,
+                    peak <= limitMiB ? "met" : "MISSED", peerFigure);
+    }
+    for (const BenchFile& file : files) {
+        if (file.label != "24-bit") continue;
+        const std::map<std::string, Outcome>& byLoader = outcomes.at(file.label);
+        const Outcome& own = byLoader.at(kOwnLoader);
+        const std::string peer = FastestPeer(byLoader);
+        if (!own.error.empty() || peer.empty()) continue;
+        const double speedup = Median(byLoader.at(peer).milliseconds) / Median(own.milliseconds);
+        std::printf("  24-bit against the peers: %.2fx faster than the fastest (%s); target at least 2.50x: %s\n",
+                    speedup, peer.c_str(), speedup >= 2.5 ? "met" : "MISSED");
+        std::printf("                            best against best: %.2fx\n", Best(byLoader.at(peer)) / Best(own));
+    }
 }
 
 int RunBenchmark(const Settings& settings) {
     const std::vector<BenchFile> files = EnsureBenchFiles(settings.dataFolder);
     const std::string self = ExecutableFolder() + "/load_bench";
-    const std::string peers = ExecutableFolder() + "/bench_load_peers";
+    const std::string peersProgram = ExecutableFolder() + "/bench_load_peers";
 
-    std::vector<Contender> contenders{{self, kOwnLoader}};
-    for (const std::string& name : ListLoaders(peers)) contenders.push_back({peers, name});
+    const Contender own{self, kOwnLoader}, floor{self, kFloorProbe};
+    std::vector<Contender> peers;
+    for (const std::string& name : ListLoaders(peersProgram)) peers.push_back({peersProgram, name});
+    std::vector<Contender> contenders{own, floor};
+    contenders.insert(contenders.end(), peers.begin(), peers.end());
 
     // One untimed round first: it fills the page cache and finds the files a loader refuses.
     std::map<std::string, std::map<std::string, Outcome>> outcomes;  // by file, then loader
@@ -169,23 +215,32 @@ int RunBenchmark(const Settings& settings) {
         }
     }
     PrintMachineLoad("at the start");
-    std::printf("%d repetitions, loaders in turn, one process per load; medians\n", settings.repetitions);
+    std::printf(
+        "%d repetitions, one process per load; medians. In each, ours and the floor probe back to back,\n"
+        "the one first and then the other, then the peers in turn.\n",
+        settings.repetitions);
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
         for (const BenchFile& file : files) {
-            for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
-                const Contender& contender = contenders[(turn + repetition) % contenders.size()];
-                Outcome& outcome = outcomes[file.label][contender.name];
-                if (outcome.error.empty()) MeasureOnce(contender, file, outcome);
+            std::map<std::string, Outcome>& byLoader = outcomes[file.label];
+            const bool ownFirst = repetition % 2 == 0;
+            for (const Contender* contender : {ownFirst ? &own : &floor, ownFirst ? &floor : &own}) {
+                Outcome& outcome = byLoader[contender->name];
+                if (outcome.error.empty()) MeasureOnce(*contender, file, outcome);
+            }
+            for (std::size_t turn = 0; turn < peers.size(); ++turn) {
+                const Contender& peer = peers[(turn + static_cast<std::size_t>(repetition)) % peers.size()];
+                Outcome& outcome = byLoader[peer.name];
+                if (outcome.error.empty()) MeasureOnce(peer, file, outcome);
             }
         }
         std::fprintf(stderr, "repetition %d of %d done\n", repetition + 1, settings.repetitions);
     }
 
-    const std::map<std::string, double> idleMiB{{self, IdlePeakMiB(self)}, {peers, IdlePeakMiB(peers)}};
+    const std::map<std::string, double> idleMiB{{self, IdlePeakMiB(self)}, {peersProgram, IdlePeakMiB(peersProgram)}};
     std::printf("Peak RSS of an idle child: load_bench %.1f MiB, bench_load_peers %.1f MiB\n", idleMiB.at(self),
-                idleMiB.at(peers));
+                idleMiB.at(peersProgram));
     for (const BenchFile& file : files) PrintFileTable(file, contenders, outcomes[file.label], idleMiB);
-    PrintTargets(files.front(), outcomes[files.front().label]);
+    PrintTargets(files, outcomes);
     std::printf("\n");
     PrintMachineLoad("at the end");
     return 0;
