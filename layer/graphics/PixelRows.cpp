@@ -2,37 +2,48 @@
 
 #include <cstring>
 
+#include "TrueColour.h"
+
 namespace bmp {
 
 namespace {
 
 constexpr Pixel kOpaque = 0xFF000000;
 
-// A colour channel given by a mask, scaled to 8 bits with rounding; a zero
-// mask gives 0.
-struct Channel {
-    explicit Channel(std::uint32_t mask) noexcept
-        : shift(mask == 0 ? 0 : __builtin_ctz(mask)), maximum(mask >> shift), mask(mask) {}
+std::uint32_t Word16(const std::uint8_t* bytes) noexcept { return bytes[0] | bytes[1] << 8; }
 
-    std::uint32_t Scaled(std::uint32_t stored) const noexcept {
-        if (maximum == 0) return 0;
-        const std::uint64_t value = (stored & mask) >> shift;  // at most `maximum`, even for a mask with holes
-        return static_cast<std::uint32_t>((value * 255 + maximum / 2) / maximum);
-    }
-
-    int shift;
-    std::uint32_t maximum;
-    std::uint32_t mask;
-};
+std::uint32_t Word32(const std::uint8_t* bytes) noexcept {
+    return Word16(bytes) | std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+}
 
 Pixel FromMasks(std::uint32_t stored, const Channel& r, const Channel& g, const Channel& b) noexcept {
     return kOpaque | r.Scaled(stored) << 16 | g.Scaled(stored) << 8 | b.Scaled(stored);
 }
 
-std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    return word;  // little-endian, as the file stores it
+// The pixels that each unit of stored indices shows, in order: a unit (one
+// byte, or two of 8-bit indices) converts with one copy. Within a byte the
+// high bits come first; of two bytes the first, which is the unit's low byte.
+std::vector<Pixel> UnitColours(const std::array<Pixel, 256>& palette, unsigned bits, unsigned unitBytes) {
+    const unsigned perByte = 8 / bits;
+    const unsigned indexMask = (1u << bits) - 1;
+    const std::size_t units = std::size_t{1} << (8 * unitBytes);
+    const unsigned perUnit = perByte * unitBytes;
+    std::vector<Pixel> colours(units * perUnit);
+    for (std::size_t unit = 0; unit < units; ++unit) {
+        for (unsigned k = 0; k < perUnit; ++k) {
+            const unsigned byte = unit >> (8 * (k / perByte)) & 0xFF;
+            colours[unit * perUnit + k] = palette[byte >> (8 - bits * (k % perByte + 1)) & indexMask];
+        }
+    }
+    return colours;
+}
+
+// Uncompressed 8-bit indices convert in pairs, through a table of every
+// pair, where the file holds many more pixels than the table has entries.
+// Not in RLE8, whose short absolute blocks of noisy indices meet the table
+// mostly outside the cache.
+bool PairsIndices(const BmpInfo& info) noexcept {
+    return info.coding == BmpInfo::Coding::Plain && info.pixelDataEnd - info.pixelDataBegin > (1u << 18);
 }
 
 // A table of every 16-bit word's pixel pays where the file holds more
@@ -46,74 +57,85 @@ bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
 }  // namespace
 
 struct PixelConverters {
-    template <int Bits>
+    // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time.
+    template <std::size_t UnitBytes, std::size_t UnitPixels>
     static void Indexed(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        constexpr int kPerByte = 8 / Bits;
-        constexpr unsigned kIndexMask = (1u << Bits) - 1;
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned shift = 8 - Bits * (1 + i % kPerByte);
-            out[i] = rows.palette_[(stored[i / kPerByte] >> shift) & kIndexMask];
+        const Pixel* colours = rows.unitColours_.data();
+        const std::size_t whole = count / UnitPixels;
+        for (std::size_t i = 0; i < whole; ++i, stored += UnitBytes) {
+            const std::size_t unit = UnitBytes == 1 ? stored[0] : Word16(stored);
+            std::memcpy(out + i * UnitPixels, colours + unit * UnitPixels, sizeof(Pixel) * UnitPixels);
+        }
+        // A row can end inside a unit: its last pixels lie in the unit's first
+        // byte, and the unit of that byte with zeros after it begins with them.
+        if (const std::size_t rest = count % UnitPixels; rest > 0) {
+            std::memcpy(out + whole * UnitPixels, colours + stored[0] * UnitPixels, sizeof(Pixel) * rest);
         }
     }
 
-    static void Words16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[stored[2 * i] | stored[2 * i + 1] << 8];
+    static void Direct16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        ConvertWords16(rows.scales_, stored, count, out);
+    }
+
+    static void Table16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[Word16(stored + 2 * i)];
     }
 
     static void Masked16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
-        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(stored[2 * i] | stored[2 * i + 1] << 8, r, g, b);
+        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Word16(stored + 2 * i), r, g, b);
     }
 
-    // Four pixels from three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
     static void Rgb24(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        std::size_t i = 0;
-        for (; i + 4 <= count; i += 4, stored += 12) {
-            const std::uint32_t w0 = Load32(stored), w1 = Load32(stored + 4), w2 = Load32(stored + 8);
-            out[i] = kOpaque | (w0 & 0xFFFFFF);
-            out[i + 1] = kOpaque | w0 >> 24 | (w1 & 0xFFFF) << 8;
-            out[i + 2] = kOpaque | w1 >> 16 | (w2 & 0xFF) << 16;
-            out[i + 3] = kOpaque | w2 >> 8;
-        }
-        for (; i < count; ++i, stored += 3) {
-            out[i] = kOpaque | std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[1]} << 8 | stored[0];
-        }
+        ConvertRgb24(stored, count, out);
+    }
+
+    static void Rgb24Ssse3(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        ConvertRgb24Ssse3(stored, count, out);
     }
 
     static void Plain32(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = kOpaque | (Load32(stored + 4 * i) & 0xFFFFFF);
+        ConvertRgb32(stored, count, out);
     }
 
     static void Masked32(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
-        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load32(stored + 4 * i), r, g, b);
+        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Word32(stored + 4 * i), r, g, b);
     }
 };
 
 PixelRows::PixelRows(const BmpInfo& info)
     : groupBytes_(info.bitsPerPixel < 8 ? 1 : info.bitsPerPixel / 8),
       pixelsPerGroup_(info.bitsPerPixel < 8 ? 8 / info.bitsPerPixel : 1),
-      convert_(ConverterFor(info)),
-      palette_(info.palette),
-      masks_{info.redMask, info.greenMask, info.blueMask} {
-    if (convert_ == PixelConverters::Words16) {
-        const Channel r(info.redMask), g(info.greenMask), b(info.blueMask);
-        wordColours_.resize(1 << 16);
-        for (std::uint32_t word = 0; word < wordColours_.size(); ++word) wordColours_[word] = FromMasks(word, r, g, b);
-    }
-}
+      masks_{info.redMask, info.greenMask, info.blueMask},
+      convert_(ConverterFor(info)) {}
 
 PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
     switch (info.bitsPerPixel) {
-        case 1: return PixelConverters::Indexed<1>;
-        case 4: return PixelConverters::Indexed<4>;
-        case 8: return PixelConverters::Indexed<8>;
-        case 16: return UsesWordTable(info) ? PixelConverters::Words16 : PixelConverters::Masked16;
-        case 24: return PixelConverters::Rgb24;
-        default: {
-            const std::uint32_t masks[3] = {info.redMask, info.greenMask, info.blueMask};
-            return IsPlainRgb(masks) ? PixelConverters::Plain32 : PixelConverters::Masked32;
+        case 1: unitColours_ = UnitColours(info.palette, 1, 1); return PixelConverters::Indexed<1, 8>;
+        case 4: unitColours_ = UnitColours(info.palette, 4, 1); return PixelConverters::Indexed<1, 2>;
+        case 8:
+            if (PairsIndices(info)) {
+                unitColours_ = UnitColours(info.palette, 8, 2);
+                return PixelConverters::Indexed<2, 2>;
+            }
+            unitColours_.assign(info.palette.begin(), info.palette.end());
+            return PixelConverters::Indexed<1, 1>;
+        case 16: {
+            const Channel r(info.redMask), g(info.greenMask), b(info.blueMask);
+            const auto red = FindShortScale(r), green = FindShortScale(g), blue = FindShortScale(b);
+            if (red && green && blue) {
+                scales_ = {*red, *green, *blue};
+                return PixelConverters::Direct16;
+            }
+            if (!UsesWordTable(info)) return PixelConverters::Masked16;
+            wordColours_.resize(1 << 16);
+            for (std::uint32_t word = 0; word < wordColours_.size(); ++word)
+                wordColours_[word] = FromMasks(word, r, g, b);
+            return PixelConverters::Table16;
         }
+        case 24: return HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
+        default: return IsPlainRgb(masks_) ? PixelConverters::Plain32 : PixelConverters::Masked32;
     }
 }
 

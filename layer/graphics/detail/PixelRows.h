@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "BmpHeader.h"
+#include "Channels.h"
 #include "Pixel.h"
 
 namespace bmp {
 
 // Turns stored pixels of one format (uncompressed or bit fields) into
-// picture pixels, 0xFFRRGGBB.
+// picture pixels, 0xFFRRGGBB. Also the absolute blocks of RLE4 and RLE8,
+// which store indices as 4- and 8-bit rows do.
 //
 // Stored pixels come in groups: one byte for 1, 4 and 8 bits (8, 2 or 1
 // pixels), one pixel's bytes for 16, 24 and 32 bits. A conversion starts at
@@ -30,14 +32,16 @@ public:
 
 private:
     using Converter = void (*)(const PixelRows&, const std::uint8_t*, std::size_t, Pixel*);
-    static Converter ConverterFor(const BmpInfo& info);
+    // Builds the tables the format needs and picks its converter.
+    Converter ConverterFor(const BmpInfo& info);
 
     std::size_t groupBytes_;
     std::size_t pixelsPerGroup_;
+    std::array<ShortScale, 3> scales_{};  // 16 bits, where each channel has one
+    std::vector<Pixel> unitColours_;      // up to 8 bits: the pixels of each stored unit of indices
+    std::vector<Pixel> wordColours_;      // 16 bits otherwise, large pictures: the pixel for each stored word
+    std::uint32_t masks_[3];              // red, green, blue
     Converter convert_;
-    std::array<Pixel, 256> palette_;
-    std::vector<Pixel> wordColours_;  // 16 bits, large pictures: the pixel for each stored word
-    std::uint32_t masks_[3];          // red, green, blue
 
     friend struct PixelConverters;
 };

@@ -1,0 +1,123 @@
+#include "TrueColour.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PANORAMA_X86 1
+#endif
+
+namespace bmp {
+
+namespace {
+
+constexpr Pixel kOpaque = 0xFF000000;
+
+// The file's words are little-endian; the loads below take them in the
+// host's order, and the vector code takes a register's lanes for them.
+static_assert(std::endian::native == std::endian::little, "pixel loads read little-endian words in host order");
+
+std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+#if defined(PANORAMA_X86)
+// One channel's short scale, in every 16-bit lane of a register.
+struct Lanes {
+    explicit Lanes(const ShortScale& scale) noexcept
+        : shift(_mm_cvtsi32_si128(scale.shift)),
+          maximum(_mm_set1_epi16(static_cast<short>(scale.maximum))),
+          multiplier(_mm_set1_epi16(static_cast<short>(scale.multiplier))),
+          addend(_mm_set1_epi16(static_cast<short>(scale.addend))),
+          downShift(_mm_cvtsi32_si128(scale.downShift)) {}
+
+    // No lane passes 16 bits, so the signed multiply's low half is the unsigned product.
+    __m128i Scaled(__m128i words) const noexcept {
+        const __m128i value = _mm_and_si128(_mm_srl_epi16(words, shift), maximum);
+        return _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(value, multiplier), addend), downShift);
+    }
+
+    __m128i shift, maximum, multiplier, addend, downShift;
+};
+
+// Eight words at a time, as many as whole eights go into `count`; returns
+// how many it converted. Each channel ends in the low byte of its lane, and
+// pairs of lanes interleave into pixels.
+std::size_t ConvertWordEights(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
+                              Pixel* out) noexcept {
+    const Lanes red(scales[0]), green(scales[1]), blue(scales[2]);
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 2 * i));
+        const __m128i greenBlue = _mm_or_si128(_mm_slli_epi16(green.Scaled(words), 8), blue.Scaled(words));
+        const __m128i alphaRed = _mm_or_si128(alpha, red.Scaled(words));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(greenBlue, alphaRed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(greenBlue, alphaRed));
+    }
+    return i;
+}
+#else
+std::size_t ConvertWordEights(const std::array<ShortScale, 3>&, const std::uint8_t*, std::size_t, Pixel*) noexcept {
+    return 0;
+}
+#endif
+
+}  // namespace
+
+void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
+                    Pixel* out) noexcept {
+    const auto& [red, green, blue] = scales;
+    for (std::size_t i = ConvertWordEights(scales, stored, count, out); i < count; ++i) {
+        const auto word = static_cast<std::uint16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+        out[i] = kOpaque | red.Scaled(word) << 16 | green.Scaled(word) << 8 | blue.Scaled(word);
+    }
+}
+
+// Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, stored += 12) {
+        const std::uint32_t w0 = Load32(stored), w1 = Load32(stored + 4), w2 = Load32(stored + 8);
+        out[i] = kOpaque | (w0 & 0xFFFFFF);
+        out[i + 1] = kOpaque | w0 >> 24 | (w1 & 0xFFFF) << 8;
+        out[i + 2] = kOpaque | w1 >> 16 | (w2 & 0xFF) << 16;
+        out[i + 3] = kOpaque | w2 >> 8;
+    }
+    for (; i < count; ++i, stored += 3) {
+        out[i] = kOpaque | std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[1]} << 8 | stored[0];
+    }
+}
+
+void ConvertRgb32(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
+    for (std::size_t i = 0; i < count; ++i) out[i] = kOpaque | (Load32(stored + 4 * i) & 0xFFFFFF);
+}
+
+#if defined(PANORAMA_X86)
+bool HasSsse3() noexcept { return __builtin_cpu_supports("ssse3"); }
+
+// Four pixels from each 16 bytes loaded, of which the first 12 are theirs:
+// one shuffle spreads them into lanes and the alpha goes on top. A load
+// never reaches past the last pixel, so the last pixels go the scalar way.
+__attribute__((target("ssse3"))) void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count,
+                                                        Pixel* out) noexcept {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
+    std::size_t i = 0;
+    for (; 3 * i + 16 <= 3 * count; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
+    }
+    ConvertRgb24(stored + 3 * i, count - i, out + i);
+}
+#else
+bool HasSsse3() noexcept { return false; }
+void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
+    ConvertRgb24(stored, count, out);
+}
+#endif
+
+}  // namespace bmp

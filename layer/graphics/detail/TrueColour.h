@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Channels.h"
+#include "Pixel.h"
+
+namespace bmp {
+
+// Conversions of true-colour pixels of a fixed layout, written for the
+// compiler to vectorise or, where it would not, with SSE2 (16 bits) and
+// SSSE3 (24 bits) where the processor has them.
+
+// `count` little-endian 16-bit words, each channel by its short scale (red,
+// green, blue).
+void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
+                    Pixel* out) noexcept;
+
+// `count` pixels of three bytes: blue, green, red.
+void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
+
+// The same with SSSE3, for processors that have it (HasSsse3).
+void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
+bool HasSsse3() noexcept;
+
+// `count` 32-bit words of 0xXXRRGGBB, the top byte unused.
+void ConvertRgb32(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
+
+}  // namespace bmp

@@ -1,0 +1,198 @@
+// How the reader's bulk conversions meet the end of a row and the end of the
+// data: rows of every width, rows cut short inside a byte or a pixel, and
+// every 16-bit word under masks of every shape.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "Fixtures.h"
+
+namespace {
+
+using namespace bmpwriter;
+
+Pixel Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+
+// A channel's stored value scaled to 8 bits, rounded: what the reader shows.
+std::uint32_t Scaled(std::uint32_t word, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint64_t maximum = mask >> shift, value = (word & mask) >> shift;
+    return static_cast<std::uint32_t>((value * 255 + maximum / 2) / maximum);
+}
+
+Pixel ShownWithMasks(std::uint32_t word, const ColourMasks& m) {
+    return Opaque(Scaled(word, m.red) << 16 | Scaled(word, m.green) << 8 | Scaled(word, m.blue));
+}
+
+std::uint32_t Noise(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint32_t>((x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x * y * 31)) * 0x27D4EB2Fu >> 7;
+}
+
+// A format as the file stores it, and whether the picture holds enough data
+// for the paths that pay only on large pictures (tables of every pair of
+// 8-bit indices and of every 16-bit word).
+struct Format {
+    std::string name;
+    std::uint16_t bits;
+    Compression compression = Compression::Rgb;
+    ColourMasks masks{};
+    bool large = false;
+};
+
+void PrintTo(const Format& f, std::ostream* out) { *out << f.name; }
+
+std::vector<std::uint32_t> PaletteFor(std::uint16_t bits) {
+    std::vector<std::uint32_t> palette;
+    for (std::uint32_t i = 0; bits <= 8 && i < (1u << bits); ++i) palette.push_back(Noise(i, 7) & 0xFFFFFF);
+    return palette;
+}
+
+BmpLayout LayoutOf(const Format& f, std::int32_t width, std::int32_t height) {
+    return {.width = width,
+            .height = height,
+            .bitsPerPixel = f.bits,
+            .compression = f.compression,
+            .palette = PaletteFor(f.bits),
+            .masks = f.masks};
+}
+
+std::uint32_t StoredAt(const Format& f, std::int64_t x, std::int64_t y) {
+    return f.bits == 32 ? Noise(x, y) : Noise(x, y) & ((std::uint64_t{1} << f.bits) - 1);
+}
+
+Pixel Shown(const Format& f, const BmpLayout& layout, std::uint32_t stored) {
+    if (f.bits <= 8) return Opaque(layout.palette[stored]);
+    if (f.bits == 16) {
+        const ColourMasks m = f.compression == Compression::BitFields ? f.masks : ColourMasks{0x7C00, 0x03E0, 0x001F};
+        return ShownWithMasks(stored, m);
+    }
+    if (f.bits == 32 && f.compression == Compression::BitFields) return ShownWithMasks(stored, f.masks);
+    return Opaque(stored & 0xFFFFFF);
+}
+
+std::uint64_t RowBytes(const Format& f, std::int32_t width) { return (std::uint64_t{f.bits} * width + 31) / 32 * 4; }
+
+// Rows for a picture of that width: a few, or enough that the pixel data
+// passes 256 KiB.
+std::int32_t RowsFor(const Format& f, std::int32_t width) {
+    return f.large ? static_cast<std::int32_t>((std::uint64_t{1} << 18) / RowBytes(f, width) + 2) : 3;
+}
+
+std::vector<std::uint8_t> EncodeNoise(const Format& f, const BmpLayout& layout) {
+    return Encode(layout, [&](std::int32_t row, std::span<std::uint32_t> values) {
+        for (std::size_t x = 0; x < values.size(); ++x) values[x] = StoredAt(f, static_cast<std::int64_t>(x), row);
+    });
+}
+
+std::vector<Format> Formats() {
+    const auto fields = Compression::BitFields;
+    const ColourMasks m565{0xF800, 0x07E0, 0x001F}, m10{0xFFC0, 0x003F, 0};
+    return {
+        {"1bit", 1},
+        {"4bit", 4},
+        {"8bit", 8},
+        {"8bit_large", 8, Compression::Rgb, {}, true},
+        {"16bit_555", 16},
+        {"16bit_565", 16, fields, m565},
+        {"16bit_10bit_channel", 16, fields, m10},
+        {"16bit_10bit_channel_large", 16, fields, m10, true},
+        {"24bit", 24},
+        {"32bit", 32},
+        {"32bit_10_10_10", 32, fields, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+    };
+}
+
+class EveryWidth : public testing::TestWithParam<Format> {};
+
+// Widths up to 33 leave every remainder of a byte of 1-bit indices, of a
+// pair of 8-bit ones and of the groups of 4 and 8 pixels that the vector
+// paths convert at once.
+TEST_P(EveryWidth, RowsShowTheirPixels) {
+    const Format& f = GetParam();
+    for (std::int32_t width = 1; width <= (f.large ? 9 : 33); ++width) {
+        const std::int32_t height = RowsFor(f, width);
+        const BmpLayout layout = LayoutOf(f, width, height);
+        std::vector<Pixel> expected;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) expected.push_back(Shown(f, layout, StoredAt(f, x, y)));
+        }
+        ASSERT_EQ(PixelsOf(Decode(EncodeNoise(f, layout))), expected) << "width " << width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, EveryWidth, testing::ValuesIn(Formats()),
+                         [](const auto& info) { return info.param.name; });
+
+class CutShort : public testing::TestWithParam<Format> {};
+
+// Data that ends inside the top row (the last stored) shows that row's
+// whole pixels, as the whole file shows them, and leaves the rest zero.
+TEST_P(CutShort, RowsKeepTheirWholePixels) {
+    const Format& f = GetParam();
+    const std::int32_t width = 37;
+    const std::int32_t height = RowsFor(f, width);
+    const BmpLayout layout = LayoutOf(f, width, height);
+    const std::vector<std::uint8_t> whole = EncodeNoise(f, layout);
+    const std::vector<Pixel> shown = PixelsOf(Decode(whole));
+    const std::uint64_t rowBytes = RowBytes(f, width);
+    const std::uint64_t topRowStart = whole.size() - rowBytes;
+    for (std::uint64_t kept = 0; kept < rowBytes; ++kept) {
+        BmpLayout cut = layout;
+        cut.truncated = topRowStart + kept;
+        std::vector<Pixel> expected = shown;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint64_t pixelEnd = f.bits < 8 ? x * f.bits / 8 + 1 : (x + 1) * std::uint64_t{f.bits} / 8;
+            if (pixelEnd > kept) expected[static_cast<std::size_t>(x)] = 0;
+        }
+        ASSERT_EQ(PixelsOf(Decode(EncodeNoise(f, cut))), expected) << kept << " bytes of the top row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, CutShort, testing::ValuesIn(Formats()), [](const auto& info) { return info.param.name; });
+
+// Masks of every shape: those whose channels convert by arithmetic on eight
+// words at once, and those that need a table of every word (on large
+// pictures) or the exact scaling per pixel (on small ones).
+struct MaskCase {
+    std::string name;
+    ColourMasks masks;
+};
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
+
+class EverySixteenBitWord : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(EverySixteenBitWord, ShowsItsScaledChannels) {
+    const ColourMasks& masks = GetParam().masks;
+    std::vector<Pixel> expected;
+    for (std::uint32_t word = 0; word < (1u << 16); ++word) expected.push_back(ShownWithMasks(word, masks));
+    for (const std::int32_t rows : {1, 2}) {  // of 64 Ki pixels: the table pays from the second on
+        const BmpLayout layout{.width = 1 << 16,
+                               .height = rows,
+                               .bitsPerPixel = 16,
+                               .compression = Compression::BitFields,
+                               .masks = masks};
+        const PixelBuffer picture = Decode(Encode(layout, [](std::int32_t, std::span<std::uint32_t> values) {
+            for (std::size_t x = 0; x < values.size(); ++x) values[x] = static_cast<std::uint32_t>(x);
+        }));
+        for (std::int32_t y = 0; y < rows; ++y) {
+            EXPECT_EQ(std::vector<Pixel>(picture.Row(y), picture.Row(y) + picture.Width()), expected)
+                << rows << " rows, row " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, EverySixteenBitWord,
+    testing::Values(MaskCase{"565", {0xF800, 0x07E0, 0x001F}},
+                    MaskCase{"555_with_a_spare_top_bit", {0x7C00, 0x03E0, 0x001F}},
+                    MaskCase{"444", {0x0F00, 0x00F0, 0x000F}}, MaskCase{"single_bits", {0x8000, 0x0100, 0x0001}},
+                    MaskCase{"8_4_4", {0xFF00, 0x00F0, 0x000F}}, MaskCase{"7_bits_and_1", {0xFE00, 0x0100, 0x00FF}},
+                    MaskCase{"holes", {0x0005, 0x00A0, 0x5000}}, MaskCase{"zero_green", {0xF800, 0, 0x001F}},
+                    MaskCase{"above_16_bits", {0x1F800, 0xFF0000, 0x001F}}, MaskCase{"10_bits", {0xFFC0, 0x003F, 0}},
+                    MaskCase{"wide_with_holes", {0xF0F0, 0x0F00, 0x000F}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
