@@ -45,11 +45,7 @@ std::span<const std::uint8_t> BufferedReader::ReadExact(std::size_t count) {
     return bytes;
 }
 
-void BufferedReader::Skip(std::uint64_t count) noexcept {
-    count = std::min(count, end_ - position_);
-    const std::size_t buffered = std::min<std::uint64_t>(count, tail_ - head_);
-    head_ += buffered;
-    if (head_ == tail_) head_ = tail_ = 0;
-    if (buffered < count) head_ = tail_ = 0;  // past the buffer: the next Peek reads from the new position
-    position_ += count;
+void BufferedReader::SkipPastBuffer(std::uint64_t count) noexcept {
+    head_ = tail_ = 0;  // the next Peek reads from the new position
+    position_ += std::min(count, end_ - position_);
 }

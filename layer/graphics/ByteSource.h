@@ -50,10 +50,18 @@ public:
     // The next `count` bytes (at most Capacity()); throws EReadError when
     // they are not all there.
     std::span<const std::uint8_t> ReadExact(std::size_t count);
-    void Skip(std::uint64_t count) noexcept;
+    void Skip(std::uint64_t count) noexcept {
+        if (count <= tail_ - head_) {  // within the buffer: the usual case, kept inline
+            head_ += static_cast<std::size_t>(count);
+            position_ += count;
+            return;
+        }
+        SkipPastBuffer(count);
+    }
 
 private:
     std::span<const std::uint8_t> Refill(std::size_t count);
+    void SkipPastBuffer(std::uint64_t count) noexcept;
 
     ByteSource& source_;
     std::uint64_t position_;  // of the first unread byte

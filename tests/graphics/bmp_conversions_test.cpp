@@ -1,6 +1,7 @@
 // How the reader's bulk conversions meet the end of a row and the end of the
-// data: rows of every width, rows cut short inside a byte or a pixel, and
-// every 16-bit word under masks of every shape.
+// data: rows of every width, rows cut short inside a byte or a pixel, every
+// 16-bit word under masks of every shape, and runs and absolute blocks of
+// every length, near a row's end and far from it, in short and long streams.
 
 #include <gtest/gtest.h>
 
@@ -194,5 +195,94 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"above_16_bits", {0x1F800, 0xFF0000, 0x001F}}, MaskCase{"10_bits", {0xFFC0, 0x003F, 0}},
                     MaskCase{"wide_with_holes", {0xF0F0, 0x0F00, 0x000F}}),
     [](const auto& info) { return info.param.name; });
+
+// Runs and absolute blocks of every length on the middle row of three, 40
+// pixels wide, from the row's start or after 30 pixels (where they are
+// clipped), with a long stream after them or none, and the data ending, the
+// bitmap ending, or the top row following. Pixels written past the row's end
+// would land on the bottom row, which is decoded first.
+TEST(BmpReader, RunsAndAbsoluteBlocksOfEveryLengthFillTheirPixels) {
+    constexpr std::int32_t kWidth = 40;
+    constexpr Pixel S = 0xFF0000AA, Q = 0xFF0000DD;  // skipped; the other rows' and the prefix's colour
+    const std::vector<std::uint32_t> palette = {0x0000AA, 0x0000BB, 0x0000CC, 0x0000DD};
+    enum class Ending { DataEnds, EndOfBitmap, NextRow };
+    for (const Compression compression : {Compression::Rle8, Compression::Rle4}) {
+        const bool fourBit = compression == Compression::Rle4;
+        const std::uint8_t q = fourBit ? 0x33 : 3;
+        const BmpLayout layout{.width = kWidth,
+                               .height = 3,
+                               .bitsPerPixel = static_cast<std::uint16_t>(fourBit ? 4 : 8),
+                               .compression = compression,
+                               .palette = palette};
+        for (const bool absolute : {false, true}) {
+            for (std::uint8_t length = absolute ? 3 : 1; length <= 45; ++length) {
+                // Runs alternate B and C in RLE4, and are C in RLE8; absolute blocks cycle A B C.
+                std::vector<std::uint8_t> indices;
+                for (std::uint8_t i = 0; i < length; ++i)
+                    indices.push_back(absolute ? i % 3 : (fourBit ? 1 + i % 2 : 2));
+                for (const std::int32_t prefix : {0, 30}) {
+                    for (const bool longStream : {false, true}) {
+                        for (const Ending ending : {Ending::DataEnds, Ending::EndOfBitmap, Ending::NextRow}) {
+                            RleStream data;
+                            data.Run(kWidth, q).EndOfLine();
+                            if (prefix > 0) data.Run(static_cast<std::uint8_t>(prefix), q);
+                            if (absolute) {
+                                data.Absolute(indices, fourBit);
+                            } else {
+                                data.Run(length, fourBit ? 0x12 : 2);
+                            }
+                            // Deltas of nothing: later ops that move no pixel.
+                            for (int i = 0; longStream && i < 80; ++i) data.Delta(0, 0);
+                            if (ending == Ending::EndOfBitmap) data.EndOfBitmap();
+                            if (ending == Ending::NextRow) data.EndOfLine().Run(kWidth, q);
+
+                            const Pixel rest = ending == Ending::DataEnds ? 0 : S;
+                            std::vector<Pixel> expected(kWidth, ending == Ending::NextRow ? Q : rest);
+                            expected.insert(expected.end(), prefix, Q);
+                            for (std::size_t i = 0; expected.size() < 2 * kWidth; ++i) {
+                                expected.push_back(i < length ? Opaque(palette[indices[i]]) : rest);
+                            }
+                            expected.insert(expected.end(), kWidth, Q);
+                            ASSERT_EQ(PixelsOf(Decode(EncodeWithPixelData(layout, data.Data()))), expected)
+                                << (fourBit ? "RLE4" : "RLE8") << (absolute ? " absolute " : " run ") << int{length}
+                                << " after " << prefix << (longStream ? ", long stream" : "") << ", ending "
+                                << static_cast<int>(ending);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Run-length data many times the read buffer's size, whose ops fall across
+// the buffer's refills: flat stretches and noisy ones of lengths that vary
+// along and between rows.
+TEST(BmpReader, LongRunLengthStreamsShowEveryPixel) {
+    const std::int32_t width = 3001, height = 1500;
+    for (const Compression compression : {Compression::Rle8, Compression::Rle4}) {
+        const bool fourBit = compression == Compression::Rle4;
+        const std::uint32_t indexMask = fourBit ? 0xF : 0xFF;
+        const auto index = [&](std::int64_t x, std::int64_t y) {
+            const std::uint32_t stretch = Noise(x / (3 + Noise(y, 0) % 50), y);
+            return (stretch % 3 == 0 ? Noise(x, y) : stretch) & indexMask;
+        };
+        const BmpLayout layout{.width = width,
+                               .height = height,
+                               .bitsPerPixel = static_cast<std::uint16_t>(fourBit ? 4 : 8),
+                               .compression = compression,
+                               .palette = PaletteFor(fourBit ? 4 : 8)};
+        const std::vector<std::uint8_t> file = Encode(layout, [&](std::int32_t row, std::span<std::uint32_t> values) {
+            for (std::size_t x = 0; x < values.size(); ++x) values[x] = index(static_cast<std::int64_t>(x), row);
+        });
+        ASSERT_GT(file.size(), std::size_t{1} << 20);
+        const PixelBuffer picture = Decode(file);
+        std::int64_t wrong = 0;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) wrong += picture.Row(y)[x] != Opaque(layout.palette[index(x, y)]);
+        }
+        EXPECT_EQ(wrong, 0) << (fourBit ? "RLE4" : "RLE8");
+    }
+}
 
 }  // namespace
