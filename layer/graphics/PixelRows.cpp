@@ -38,13 +38,9 @@ std::vector<Pixel> UnitColours(const std::array<Pixel, 256>& palette, unsigned b
     return colours;
 }
 
-// Uncompressed 8-bit indices convert in pairs, through a table of every
-// pair, where the file holds many more pixels than the table has entries.
-// Not in RLE8, whose short absolute blocks of noisy indices meet the table
-// mostly outside the cache.
-bool PairsIndices(const BmpInfo& info) noexcept {
-    return info.coding == BmpInfo::Coding::Plain && info.pixelDataEnd - info.pixelDataBegin > (1u << 18);
-}
+// 8-bit indices convert in pairs, through a table of every pair, where the
+// file holds many more pixels than the table has entries.
+bool PairsIndices(const BmpInfo& info) noexcept { return info.pixelDataEnd - info.pixelDataBegin > (1u << 18); }
 
 // A table of every 16-bit word's pixel pays where the file holds more
 // pixels than the table has entries.

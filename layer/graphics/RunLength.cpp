@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PixelRows.h"
-
 namespace bmp {
 
 namespace {
 
-// Runs and absolute blocks far from the row's end are written in whole
-// chunks of this many pixels, which takes fewer steps than their exact
-// length would. Up to a chunk past their end holds pixels that a later op,
-// the row's end or Finish overwrites.
+// Runs and absolute blocks far from the row's end are written beyond their
+// length, which takes fewer steps: runs of up to kShortRun pixels as
+// kShortRun pixels, whatever their length, so that the processor need not
+// guess where they end; longer runs, and absolute blocks, in whole chunks of
+// kChunkPixels. The pixels past their end (at most kOverhang) are
+// overwritten by a later op or the row's end, or set back to zero by Finish.
 constexpr std::size_t kChunkPixels = 8;
+constexpr std::size_t kShortRun = 64;
+constexpr std::size_t kOverhang = kShortRun;
 
 // The longest op: an absolute block of 255 indices, padded to 16 bits. In
 // the fast path every op starts at least this many bytes, and a chunk's,
@@ -39,6 +41,23 @@ void FillAlternating(Pixel* out, std::size_t count, Pixel first, Pixel second) n
     }
 }
 
+// The pixels of an absolute block's first `count` indices, two at a time.
+// RLE4 packs two indices in a byte, the first in its high bits.
+template <bool FourBit>
+void BlockPixels(const std::uint8_t* bytes, std::size_t count, const std::array<Pixel, 256>& palette,
+                 Pixel* out) noexcept {
+    const auto index = [bytes](std::size_t i) -> std::uint8_t {
+        if (!FourBit) return bytes[i];
+        return i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const Pixel two[2] = {palette[index(i)], palette[index(i + 1)]};
+        std::memcpy(out + i, two, sizeof two);
+    }
+    if (i < count) out[i] = palette[index(i)];
+}
+
 std::size_t RoundedUpToChunks(std::size_t count) noexcept {
     return (count + kChunkPixels - 1) / kChunkPixels * kChunkPixels;
 }
@@ -47,36 +66,43 @@ std::size_t RoundedUpToChunks(std::size_t count) noexcept {
 // is the picture's bottom row. `x` never passes the width.
 class Cursor {
 public:
-    Cursor(PixelBuffer& picture, Pixel skipped) noexcept
-        : picture_(picture), width_(picture.Width()), height_(picture.Height()), skipped_(skipped), row_(Row(0)) {}
+    Cursor(PixelBuffer& picture, const std::array<Pixel, 256>& palette, bool fourBit) noexcept
+        : picture_(picture),
+          palette_(palette),
+          fourBit_(fourBit),
+          width_(picture.Width()),
+          height_(picture.Height()),
+          row_(Row(0)) {}
 
     bool Done() const noexcept { return y_ >= height_; }
-    // Whether `count` pixels and a chunk more fit in the row from here.
+    // Whether `count` pixels and the most that is written past them fit in the row from here.
     bool HasRoomFor(std::size_t count) const noexcept {
-        return static_cast<std::int64_t>(count + kChunkPixels) <= width_ - x_;
+        return static_cast<std::int64_t>(count + kOverhang) <= width_ - x_;
     }
 
-    // `count` pixels alternating between two colours, clipped to the row;
-    // in whole chunks where HasRoomFor(count).
+    // `count` pixels alternating between two colours, clipped to the row.
     void Run(std::size_t count, Pixel first, Pixel second) noexcept {
-        if (HasRoomFor(count)) {
-            FillAlternating(row_ + x_, RoundedUpToChunks(count), first, second);
-        } else {
+        if (!HasRoomFor(count)) {
             count = Clipped(count);
             FillAlternating(row_ + x_, count, first, second);
+        } else if (count <= kShortRun) {
+            const Pixel pattern[8] = {first, second, first, second, first, second, first, second};
+            for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(row_ + x_ + i, pattern, sizeof pattern);
+        } else {
+            FillAlternating(row_ + x_, RoundedUpToChunks(count), first, second);
         }
         x_ += static_cast<std::int64_t>(count);
     }
     // `count` pixels of an absolute block, clipped to the row.
-    void Indices(const PixelRows& indices, const std::uint8_t* bytes, std::size_t count) noexcept {
+    void Indices(const std::uint8_t* bytes, std::size_t count) noexcept {
         count = Clipped(count);
-        indices.Convert(bytes, count, row_ + x_);
+        Block(bytes, count);
         x_ += static_cast<std::int64_t>(count);
     }
     // The same in whole chunks, reading up to a chunk's bytes past the block:
     // where HasRoomFor(count) and those bytes are there.
-    void IndicesInChunks(const PixelRows& indices, const std::uint8_t* bytes, std::size_t count) noexcept {
-        indices.Convert(bytes, RoundedUpToChunks(count), row_ + x_);
+    void IndicesInChunks(const std::uint8_t* bytes, std::size_t count) noexcept {
+        Block(bytes, RoundedUpToChunks(count));
         x_ += static_cast<std::int64_t>(count);
     }
 
@@ -86,21 +112,28 @@ public:
     void SkipToEnd() noexcept { SkipTo(0, height_); }
 
     // Where the data ends early: the pixels from here on keep the zeros of
-    // a fresh picture, also where a chunk went past.
+    // a fresh picture, also where a run or block went past its end.
     void Finish() noexcept {
-        if (!Done()) std::fill(row_ + x_, row_ + std::min<std::int64_t>(x_ + kChunkPixels, width_), Pixel{0});
+        if (!Done()) std::fill(row_ + x_, row_ + std::min<std::int64_t>(x_ + kOverhang, width_), Pixel{0});
     }
 
 private:
     std::size_t Clipped(std::size_t count) const noexcept {
         return std::min(count, static_cast<std::size_t>(width_ - x_));
     }
-    // Gives every pixel from here to (x, y) the colour of skipped pixels.
+    void Block(const std::uint8_t* bytes, std::size_t count) noexcept {
+        if (fourBit_) {
+            BlockPixels<true>(bytes, count, palette_, row_ + x_);
+        } else {
+            BlockPixels<false>(bytes, count, palette_, row_ + x_);
+        }
+    }
+    // Gives every pixel from here to (x, y) the colour of skipped pixels, colour-table entry 0.
     void SkipTo(std::int64_t x, std::int64_t y) noexcept {
         if (y >= height_) x = 0, y = height_;
-        for (; y_ < y; ++y_, x_ = 0, row_ = Row(y_)) std::fill(row_ + x_, row_ + width_, skipped_);
+        for (; y_ < y; ++y_, x_ = 0, row_ = Row(y_)) std::fill(row_ + x_, row_ + width_, palette_[0]);
         if (y_ < height_ && x > x_) {
-            std::fill(row_ + x_, row_ + x, skipped_);
+            std::fill(row_ + x_, row_ + x, palette_[0]);
             x_ = x;
         }
     }
@@ -109,9 +142,10 @@ private:
     }
 
     PixelBuffer& picture_;
+    const std::array<Pixel, 256>& palette_;
+    bool fourBit_;
     std::int64_t width_;
     std::int64_t height_;
-    Pixel skipped_;
     std::int64_t x_ = 0;
     std::int64_t y_ = 0;
     Pixel* row_;  // stored row y_
@@ -122,8 +156,7 @@ public:
     RunLengthDecoder(const BmpInfo& info, PixelBuffer& picture)
         : fourBit_(info.coding == BmpInfo::Coding::Rle4),
           palette_(info.palette),
-          indices_(info),
-          cursor_(picture, palette_[0]) {}
+          cursor_(picture, palette_, fourBit_) {}
 
     bool Done() const noexcept { return cursor_.Done(); }
     void Finish() noexcept { cursor_.Finish(); }
@@ -137,7 +170,6 @@ public:
 private:
     bool fourBit_;
     const std::array<Pixel, 256>& palette_;
-    const PixelRows indices_;  // absolute blocks hold indices as uncompressed 4- and 8-bit rows do
     Cursor cursor_;
 };
 
@@ -167,11 +199,11 @@ std::size_t RunLengthDecoder::Decode(std::span<const std::uint8_t> bytes) noexce
             const std::size_t blockBytes = fourBit_ ? (value + 1u) / 2 : value;
             const std::size_t opBytes = 2 + blockBytes + blockBytes % 2;
             if (kFast && cursor_.HasRoomFor(value)) {
-                cursor_.IndicesInChunks(indices_, op + 2, value);
+                cursor_.IndicesInChunks(op + 2, value);
             } else {
                 const std::size_t there = std::min<std::size_t>(opBytes, end - op) - 2;
                 const std::size_t present = std::min<std::size_t>(value, fourBit_ ? there * 2 : there);
-                cursor_.Indices(indices_, op + 2, present);
+                cursor_.Indices(op + 2, present);
                 if (present < value) return bytes.size();  // the data ends inside the block
             }
             op += std::min<std::ptrdiff_t>(opBytes, end - op);  // a last block may lack its padding

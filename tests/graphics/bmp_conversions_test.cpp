@@ -196,13 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"wide_with_holes", {0xF0F0, 0x0F00, 0x000F}}),
     [](const auto& info) { return info.param.name; });
 
-// Runs and absolute blocks of every length on the middle row of three, 40
-// pixels wide, from the row's start or after 30 pixels (where they are
-// clipped), with a long stream after them or none, and the data ending, the
-// bitmap ending, or the top row following. Pixels written past the row's end
-// would land on the bottom row, which is decoded first.
+// Runs and absolute blocks of every length up to 80 on the middle row of
+// three, 200 pixels wide: from the row's start, where the reader may write
+// past their end, or 40 pixels before the row's end, where it must not and
+// clips them; with a long stream after them or none, and the data ending,
+// the bitmap ending, or the top row following. Pixels written past the row's
+// end would land on the bottom row, which is decoded first.
 TEST(BmpReader, RunsAndAbsoluteBlocksOfEveryLengthFillTheirPixels) {
-    constexpr std::int32_t kWidth = 40;
+    constexpr std::int32_t kWidth = 200;
     constexpr Pixel S = 0xFF0000AA, Q = 0xFF0000DD;  // skipped; the other rows' and the prefix's colour
     const std::vector<std::uint32_t> palette = {0x0000AA, 0x0000BB, 0x0000CC, 0x0000DD};
     enum class Ending { DataEnds, EndOfBitmap, NextRow };
@@ -215,12 +216,12 @@ TEST(BmpReader, RunsAndAbsoluteBlocksOfEveryLengthFillTheirPixels) {
                                .compression = compression,
                                .palette = palette};
         for (const bool absolute : {false, true}) {
-            for (std::uint8_t length = absolute ? 3 : 1; length <= 45; ++length) {
+            for (std::uint8_t length = absolute ? 3 : 1; length <= 80; ++length) {
                 // Runs alternate B and C in RLE4, and are C in RLE8; absolute blocks cycle A B C.
                 std::vector<std::uint8_t> indices;
                 for (std::uint8_t i = 0; i < length; ++i)
                     indices.push_back(absolute ? i % 3 : (fourBit ? 1 + i % 2 : 2));
-                for (const std::int32_t prefix : {0, 30}) {
+                for (const std::int32_t prefix : {0, kWidth - 40}) {
                     for (const bool longStream : {false, true}) {
                         for (const Ending ending : {Ending::DataEnds, Ending::EndOfBitmap, Ending::NextRow}) {
                             RleStream data;

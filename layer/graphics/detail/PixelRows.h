@@ -12,8 +12,7 @@
 namespace bmp {
 
 // Turns stored pixels of one format (uncompressed or bit fields) into
-// picture pixels, 0xFFRRGGBB. Also the absolute blocks of RLE4 and RLE8,
-// which store indices as 4- and 8-bit rows do.
+// picture pixels, 0xFFRRGGBB.
 //
 // Stored pixels come in groups: one byte for 1, 4 and 8 bits (8, 2 or 1
 // pixels), one pixel's bytes for 16, 24 and 32 bits. A conversion starts at
