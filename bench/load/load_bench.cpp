@@ -158,8 +158,8 @@ void PrintTargets(const std::vector<BenchFile>& files,
                   const std::map<std::string, std::map<std::string, Outcome>>& outcomes) {
     std::printf("\nTargets: ours / floor at most %.2fx (median of paired runs); peak RSS at most 4 B/px + 16 MiB\n",
                 kFloorTarget);
-    std::printf("  %-18s %9s %8s %13s %6s %9s %10s %7s %-20s\n", "encoding", "floor ms", "ours ms", "ours / floor",
-                "speed", "peak MiB", "limit MiB", "memory", "fastest peer / ours");
+    std::printf("  %-18s %9s %8s %13s %6s %12s %9s %10s %7s %-20s\n", "encoding", "floor ms", "ours ms", "ours / floor",
+                "speed", "best / best", "peak MiB", "limit MiB", "memory", "fastest peer / ours");
     for (const BenchFile& file : files) {
         const std::map<std::string, Outcome>& byLoader = outcomes.at(file.label);
         const Outcome& own = byLoader.at(kOwnLoader);
@@ -176,9 +176,11 @@ void PrintTargets(const std::vector<BenchFile>& files,
             std::snprintf(peerFigure, sizeof peerFigure, "%.2fx (%s)",
                           Median(byLoader.at(peer).milliseconds) / Median(own.milliseconds), peer.c_str());
         }
-        std::printf("  %-18s %9.1f %8.1f %12.2fx %6s %9.1f %10.1f %7s %s\n", file.label.c_str(),
-                    Median(byLoader.at(kFloorProbe).milliseconds), Median(own.milliseconds), ratio,
-                    ratio > 0 && ratio <= kFloorTarget ? "met" : "MISSED", peak, limitMiB,
+        const Outcome& floor = byLoader.at(kFloorProbe);
+        const double bestRatio = floor.error.empty() ? Best(own) / Best(floor) : 0;
+        std::printf("  %-18s %9.1f %8.1f %12.2fx %6s %11.2fx %9.1f %10.1f %7s %s\n", file.label.c_str(),
+                    Median(floor.milliseconds), Median(own.milliseconds), ratio,
+                    ratio > 0 && ratio <= kFloorTarget ? "met" : "MISSED", bestRatio, peak, limitMiB,
                     peak <= limitMiB ? "met" : "MISSED", peerFigure);
     }
     for (const BenchFile& file : files) {
