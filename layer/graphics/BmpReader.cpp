@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "BmpHeader.h"
+#include "BufferedReader.h"
 #include "Exceptions.h"
 #include "PixelRows.h"
 #include "RunLength.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kHeaderBufferBytes = std::size_t{64} << 10;
 // Uncompressed or bit-field pixel data, row by row in stored order. Stops at
 // the end of the data, after its last whole pixel.
 void DecodeUncompressed(ByteSource& source, const bmp::BmpInfo& info, PixelBuffer& picture) {
-    BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+    bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
     const bmp::PixelRows format(info);
     const std::uint64_t width = static_cast<std::uint64_t>(info.width);
     // The most pixels converted at once: whole groups that fit the buffer.
@@ -49,14 +50,14 @@ void DecodeUncompressed(ByteSource& source, const bmp::BmpInfo& info, PixelBuffe
 
 PixelBuffer DecodeBmp(ByteSource& source, const BmpLimits& limits) {
     if (source.Length() == 0) return {};
-    BufferedReader file(source, 0, source.Length(), kHeaderBufferBytes);
+    bmp::BufferedReader file(source, 0, source.Length(), kHeaderBufferBytes);
     const bmp::BmpInfo info = bmp::ReadBmpInfo(file);
     if (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height) > limits.maxPixels) {
         throw EOSError(ENOMEM);
     }
     PixelBuffer picture = PixelBuffer::Allocate(info.width, info.height);
     if (info.coding == bmp::BmpInfo::Coding::Rle8 || info.coding == bmp::BmpInfo::Coding::Rle4) {
-        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+        bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
         bmp::DecodeRunLength(data, info, picture);
     } else {
         DecodeUncompressed(source, info, picture);

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ByteSource.h"
+#include "BufferedReader.h"
 #include "Pixel.h"
 
 namespace bmp {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BmpHeader.h"
-#include "ByteSource.h"
+#include "BufferedReader.h"
 #include "PixelBuffer.h"
 
 namespace bmp {
