@@ -7,7 +7,10 @@
 // Each load runs in a process of its own (this program, or bench_load_peers,
 // started with --loader), so that one loader's memory never hides another's;
 // the loaders take turns within every repetition, so that noise hits all alike.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -63,8 +66,26 @@ Settings ParseSettings(int argc, char** argv) {
 
 double KiBToMiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
+// On a virtual machine that hands free memory back to its host, the first
+// touch of a page the host took back costs several times that of one it
+// still backs, and which pages a new process gets is luck: one load in three
+// took two to six times as long as the next. So before every load, this
+// process touches as much fresh memory as the load will and frees it, for
+// the child to take over warm; every loader gets the same. (Its pages are
+// gone by the time the child starts, so the child's peak memory is its own.)
+void WarmFreshMemory(std::size_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    void* block = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    madvise(block, bytes + kHugePage, MADV_HUGEPAGE);  // as the picture's storage asks
+    auto* bytesOf = static_cast<volatile std::uint8_t*>(block);
+    for (std::size_t offset = 0; offset < bytes + kHugePage; offset += 4096) bytesOf[offset] = 1;
+    munmap(block, bytes + kHugePage);
+}
+
 // Runs one load in a child; the outcome gets its time and memory, or its error.
 void MeasureOnce(const Contender& contender, const BenchFile& file, Outcome& outcome) {
+    WarmFreshMemory(static_cast<std::size_t>(file.width) * static_cast<std::size_t>(file.height) * 4 + (32u << 20));
     const ChildRun run = RunChild({contender.program, "--loader", contender.name, file.path});
     long long nanoseconds = 0;
     LoadedPicture picture;
