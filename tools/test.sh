@@ -30,7 +30,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 
 echo "== source format"
 # Every C++ file as .clang-format lays it out; clang-format-14 --dry-run names the lines that differ.
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
+find src layer tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format-14 --dry-run -Werror
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON >/dev/null

@@ -40,7 +40,7 @@ private:
     std::vector<Pixel> unitColours_;      // up to 8 bits: the pixels of each stored unit of indices
     std::vector<Pixel> wordColours_;      // 16 bits otherwise, large pictures: the pixel for each stored word
     std::uint32_t masks_[3];              // red, green, blue
-    Converter convert_;  // last: ConverterFor fills the tables above as it picks it
+    Converter convert_;                   // last: ConverterFor fills the tables above as it picks it
 
     friend struct PixelConverters;
 };
