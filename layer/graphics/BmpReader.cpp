@@ -5,6 +5,7 @@
 
 #include "BmpHeader.h"
 #include "BufferedReader.h"
+#include "DecodeWith.h"
 #include "Exceptions.h"
 #include "PixelRows.h"
 #include "RunLength.h"
@@ -18,9 +19,10 @@ constexpr std::size_t kHeaderBufferBytes = std::size_t{64} << 10;
 
 // Uncompressed or bit-field pixel data, row by row in stored order. Stops at
 // the end of the data, after its last whole pixel.
-void DecodeUncompressed(ByteSource& source, const bmp::BmpInfo& info, PixelBuffer& picture) {
+void DecodeUncompressed(ByteSource& source, const bmp::BmpInfo& info, bmp::Instructions instructions,
+                        PixelBuffer& picture) {
     bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
-    const bmp::PixelRows format(info);
+    const bmp::PixelRows format(info, instructions);
     const std::uint64_t width = static_cast<std::uint64_t>(info.width);
     // The most pixels converted at once: whole groups that fit the buffer.
     const std::uint64_t chunkPixels =
@@ -49,6 +51,10 @@ void DecodeUncompressed(ByteSource& source, const bmp::BmpInfo& info, PixelBuffe
 }  // namespace
 
 PixelBuffer DecodeBmp(ByteSource& source, const BmpLimits& limits) {
+    return bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest);
+}
+
+PixelBuffer bmp::DecodeBmpWith(ByteSource& source, const BmpLimits& limits, Instructions instructions) {
     if (source.Length() == 0) return {};
     bmp::BufferedReader file(source, 0, source.Length(), kHeaderBufferBytes);
     const bmp::BmpInfo info = bmp::ReadBmpInfo(file);
@@ -58,9 +64,9 @@ PixelBuffer DecodeBmp(ByteSource& source, const BmpLimits& limits) {
     PixelBuffer picture = PixelBuffer::Allocate(info.width, info.height);
     if (info.coding == bmp::BmpInfo::Coding::Rle8 || info.coding == bmp::BmpInfo::Coding::Rle4) {
         bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
-        bmp::DecodeRunLength(data, info, picture);
+        bmp::DecodeRunLength(data, info, instructions, picture);
     } else {
-        DecodeUncompressed(source, info, picture);
+        DecodeUncompressed(source, info, instructions, picture);
     }
     return picture;
 }

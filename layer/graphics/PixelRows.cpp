@@ -100,8 +100,9 @@ struct PixelConverters {
     }
 };
 
-PixelRows::PixelRows(const BmpInfo& info)
-    : groupBytes_(info.bitsPerPixel < 8 ? 1 : info.bitsPerPixel / 8),
+PixelRows::PixelRows(const BmpInfo& info, Instructions instructions)
+    : instructions_(instructions),
+      groupBytes_(info.bitsPerPixel < 8 ? 1 : info.bitsPerPixel / 8),
       pixelsPerGroup_(info.bitsPerPixel < 8 ? 8 / info.bitsPerPixel : 1),
       masks_{info.redMask, info.greenMask, info.blueMask},
       convert_(ConverterFor(info)) {}
@@ -130,7 +131,7 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
                 wordColours_[word] = FromMasks(word, r, g, b);
             return PixelConverters::Table16;
         }
-        case 24: return HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
+        case 24: return Fastest() && HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
         default: return IsPlainRgb(masks_) ? PixelConverters::Plain32 : PixelConverters::Masked32;
     }
 }

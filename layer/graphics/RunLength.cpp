@@ -214,7 +214,7 @@ std::size_t RunLengthDecoder::Decode(std::span<const std::uint8_t> bytes) noexce
 
 }  // namespace
 
-void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& picture) {
+void DecodeRunLength(BufferedReader& data, const BmpInfo& info, Instructions, PixelBuffer& picture) {
     RunLengthDecoder decoder(info, picture);
     // Whole buffers the fast way, but for their last ops, which go with the
     // next buffer; fewer than kRoomBytes left is the end of the data, where

@@ -3,6 +3,8 @@
 // Small helpers shared by the picture tests: decoding bytes in memory,
 // catching a load's error, and the picture's pixels as one list.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -12,6 +14,7 @@
 
 #include "BmpReader.h"
 #include "BmpWriter.h"
+#include "DecodeWith.h"
 #include "Exceptions.h"
 
 struct Failure {
@@ -26,11 +29,6 @@ struct Failure {
 inline const Failure kReadError{"EReadError", "Stream read error"};
 inline const Failure kInvalid{"EInvalidGraphic", "Bitmap image is not valid"};
 inline const Failure kOutOfMemory{"EOSError", "System Error.  Code: 12.\nCannot allocate memory"};
-
-inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
-    MemorySource source(bytes);
-    return DecodeBmp(source, limits);
-}
 
 // The error `action` throws, or nothing.
 template <typename Action>
@@ -50,4 +48,15 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
         pixels.insert(pixels.end(), picture.Row(y), picture.Row(y) + picture.Width());
     }
     return pixels;
+}
+
+// Decodes with the fastest conversions this processor has, and checks that
+// the portable ones alone give the same picture.
+inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
+    MemorySource source(bytes);
+    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest);
+    const PixelBuffer portable = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable);
+    EXPECT_TRUE(fastest.Width() == portable.Width() && PixelsOf(fastest) == PixelsOf(portable))
+        << "the portable conversions show another picture";
+    return fastest;
 }

@@ -7,6 +7,7 @@
 
 #include "BmpHeader.h"
 #include "Channels.h"
+#include "Instructions.h"
 #include "Pixel.h"
 
 namespace bmp {
@@ -19,7 +20,7 @@ namespace bmp {
 // a group's first pixel.
 class PixelRows {
 public:
-    explicit PixelRows(const BmpInfo& info);
+    PixelRows(const BmpInfo& info, Instructions instructions);
 
     std::size_t GroupBytes() const noexcept { return groupBytes_; }
     std::size_t PixelsPerGroup() const noexcept { return pixelsPerGroup_; }
@@ -33,7 +34,9 @@ private:
     using Converter = void (*)(const PixelRows&, const std::uint8_t*, std::size_t, Pixel*);
     // Builds the tables the format needs and picks its converter.
     Converter ConverterFor(const BmpInfo& info);
+    bool Fastest() const noexcept { return instructions_ == Instructions::Fastest; }
 
+    Instructions instructions_;
     std::size_t groupBytes_;
     std::size_t pixelsPerGroup_;
     std::array<ShortScale, 3> scales_{};  // 16 bits, where each channel has one

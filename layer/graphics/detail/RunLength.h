@@ -2,6 +2,7 @@
 
 #include "BmpHeader.h"
 #include "BufferedReader.h"
+#include "Instructions.h"
 #include "PixelBuffer.h"
 
 namespace bmp {
@@ -11,6 +12,6 @@ namespace bmp {
 // a row or the picture are clipped; pixels the data skips (by a delta, an
 // end of line or the end of the bitmap) take colour-table entry 0; where the
 // data ends early, the rest of the picture stays zero.
-void DecodeRunLength(BufferedReader& data, const BmpInfo& info, PixelBuffer& picture);
+void DecodeRunLength(BufferedReader& data, const BmpInfo& info, Instructions instructions, PixelBuffer& picture);
 
 }  // namespace bmp
