@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "IndexLookup.h"
 #include "TrueColour.h"
 
 namespace bmp {
@@ -69,6 +70,17 @@ struct PixelConverters {
         }
     }
 
+#if defined(PANORAMA_AVX512)
+    // 8-bit indices, sixteen at a time.
+    PANORAMA_TARGET_AVX512 static void Indices8Avx512(const PixelRows& rows, const std::uint8_t* stored,
+                                                      std::size_t count, Pixel* out) {
+        const PaletteRegisters palette(rows.palette_);
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) palette.Write8(stored + i, out + i);
+        if (i < count) palette.Write8(stored + i, count - i, out + i);
+    }
+#endif
+
     static void Direct16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         ConvertWords16(rows.scales_, stored, count, out);
     }
@@ -112,6 +124,12 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
         case 1: unitColours_ = UnitColours(info.palette, 1, 1); return PixelConverters::Indexed<1, 8>;
         case 4: unitColours_ = UnitColours(info.palette, 4, 1); return PixelConverters::Indexed<1, 2>;
         case 8:
+#if defined(PANORAMA_AVX512)
+            if (Fastest() && HasAvx512()) {
+                palette_ = info.palette;
+                return PixelConverters::Indices8Avx512;
+            }
+#endif
             if (PairsIndices(info)) {
                 unitColours_ = UnitColours(info.palette, 8, 2);
                 return PixelConverters::Indexed<2, 2>;

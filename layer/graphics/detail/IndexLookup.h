@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Pixel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PANORAMA_AVX512 1
+// Code for processors with AVX-512 F, BW and VL, chosen where HasAvx512().
+#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#endif
+
+namespace bmp {
+
+using Palette = std::array<Pixel, 256>;
+
+#if defined(PANORAMA_AVX512)
+// Whether the processor has AVX-512 F, BW and VL, and the system saves their registers.
+inline bool HasAvx512() noexcept {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+
+// A colour table held in sixteen 512-bit registers, from which sixteen
+// indices are looked up at once by permutes, with no load of an entry: a
+// lookup costs a load and a store a pixel otherwise. (AVX-512 gathers, which
+// load the entries, were slower than scalar loads on the Xeon measured.)
+// Call its members from code built for AVX-512 only.
+class PaletteRegisters {
+public:
+    PANORAMA_TARGET_AVX512 explicit PaletteRegisters(const Palette& palette) noexcept {
+        for (std::size_t k = 0; k < 16; ++k) entries_[k] = _mm512_loadu_si512(palette.data() + 16 * k);
+    }
+
+    // The colours of 16 8-bit indices. Each permute picks from two registers,
+    // 32 entries, by an index's low 5 bits; its top 3 bits choose among the
+    // eight results, a bit a level, each level as soon as its pair is there,
+    // so that few results wait in registers beside the table.
+    PANORAMA_TARGET_AVX512 __m512i Colours8(__m128i indices) const noexcept {
+        const __m512i lanes = Widened(indices);
+        const __mmask16 bit5 = _mm_movepi8_mask(_mm_slli_epi16(indices, 2));
+        const __mmask16 bit6 = _mm_movepi8_mask(_mm_add_epi8(indices, indices));
+        const __mmask16 bit7 = _mm_movepi8_mask(indices);
+        const __m512i low = _mm512_mask_blend_epi32(bit6, Quarter(0, lanes, bit5), Quarter(1, lanes, bit5));
+        const __m512i high = _mm512_mask_blend_epi32(bit6, Quarter(2, lanes, bit5), Quarter(3, lanes, bit5));
+        return _mm512_mask_blend_epi32(bit7, low, high);
+    }
+
+    // 16 pixels of 8-bit indices, or `count` (below 16), reading and writing
+    // no further.
+    PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, Pixel* out) const noexcept {
+        _mm512_storeu_si512(out, Colours8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices))));
+    }
+    PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, std::size_t count, Pixel* out) const noexcept {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
+        _mm512_mask_storeu_epi32(out, lanes, Colours8(_mm_maskz_loadu_epi8(lanes, indices)));
+    }
+
+private:
+    // Some instructions are written in their masked form with every lane
+    // chosen, which is the same: GCC 12 warns about the unmasked form's
+    // undefined pass-through.
+    static constexpr __mmask16 kEveryLane = 0xFFFF;
+
+    // Each byte in a 32-bit lane of its own.
+    PANORAMA_TARGET_AVX512 static __m512i Widened(__m128i bytes) noexcept {
+        return _mm512_maskz_cvtepu8_epi32(kEveryLane, bytes);
+    }
+
+    // The colours of entries 64 k to 64 k + 63 by the low 6 bits of `lanes`.
+    PANORAMA_TARGET_AVX512 __m512i Quarter(std::size_t k, __m512i lanes, __mmask16 bit5) const noexcept {
+        const __m512i first = _mm512_permutex2var_epi32(entries_[4 * k], lanes, entries_[4 * k + 1]);
+        const __m512i second = _mm512_permutex2var_epi32(entries_[4 * k + 2], lanes, entries_[4 * k + 3]);
+        return _mm512_mask_blend_epi32(bit5, first, second);
+    }
+
+    __m512i entries_[16];
+};
+#else
+inline bool HasAvx512() noexcept { return false; }
+#endif
+
+}  // namespace bmp
