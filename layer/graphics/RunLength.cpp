@@ -3,26 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "IndexLookup.h"
+
 namespace bmp {
 
 namespace {
 
 // Runs and absolute blocks far from the row's end are written beyond their
-// length, which takes fewer steps: runs of up to kShortRun pixels as
-// kShortRun pixels, whatever their length, so that the processor need not
-// guess where they end; longer runs, and absolute blocks, in whole chunks of
-// kChunkPixels. The pixels past their end (at most kOverhang) are
-// overwritten by a later op or the row's end, or set back to zero by Finish.
-constexpr std::size_t kChunkPixels = 8;
+// length, in whole steps, which takes fewer steps and spares the processor
+// guessing where they end: runs of up to kShortRun pixels as kShortRun
+// pixels, whatever their length. The pixels past an op's end (at most
+// kOverhang) are overwritten by a later op or the row's end, or set back to
+// zero by Finish.
 constexpr std::size_t kShortRun = 64;
 constexpr std::size_t kOverhang = kShortRun;
 
 // The longest op: an absolute block of 255 indices, padded to 16 bits. In
-// the fast path every op starts at least this many bytes, and a chunk's,
-// before the end of what is buffered, so that it needs no check that all its
-// bytes are there, and an absolute block can be read in whole chunks.
-constexpr std::size_t kLongestOp = 2 + 256;
-constexpr std::size_t kRoomBytes = kLongestOp + kChunkPixels;
+// the fast path every op starts at least this many bytes before the end of
+// what is buffered, so that it needs no check that all its bytes are there.
+// A block is read in whole steps of indices, which may pass its end but
+// never the longest block's 256 bytes.
+constexpr std::size_t kRoomBytes = 2 + 256;
+
+std::size_t RoundedUp(std::size_t count, std::size_t step) noexcept { return (count + step - 1) / step * step; }
 
 // `count` pixels alternating between two colours (which may be one), `first`
 // first: in stores of several pixels, the last of which may overlap the one
@@ -41,68 +44,100 @@ void FillAlternating(Pixel* out, std::size_t count, Pixel first, Pixel second) n
     }
 }
 
-// The pixels of an absolute block's first `count` indices, two at a time.
-// RLE4 packs two indices in a byte, the first in its high bits.
-template <bool FourBit>
-void BlockPixels(const std::uint8_t* bytes, std::size_t count, const std::array<Pixel, 256>& palette,
-                 Pixel* out) noexcept {
-    const auto index = [bytes](std::size_t i) -> std::uint8_t {
-        if (!FourBit) return bytes[i];
-        return i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
-    };
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const Pixel two[2] = {palette[index(i)], palette[index(i + 1)]};
-        std::memcpy(out + i, two, sizeof two);
-    }
-    if (i < count) out[i] = palette[index(i)];
+// The pixels of an absolute block's `count` indices, exactly. RLE4 packs two
+// indices in a byte, the first in its high bits.
+template <bool kFourBit>
+void ExactBlock(const Palette& palette, const std::uint8_t* bytes, std::size_t count, Pixel* out) noexcept {
+    if (!kFourBit) return LookUpIndices8(palette, bytes, count, out);
+    for (std::size_t i = 0; i < count; ++i) out[i] = palette[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F];
 }
 
-std::size_t RoundedUpToChunks(std::size_t count) noexcept {
-    return (count + kChunkPixels - 1) / kChunkPixels * kChunkPixels;
-}
+// How the fast path writes runs and blocks of `count` pixels: all of them,
+// and up to kOverhang past them.
+template <bool kFourBit>
+class PortablePixels {
+public:
+    explicit PortablePixels(const Palette& palette) noexcept : palette_(palette) {
+        for (unsigned byte = 0; kFourBit && byte < 256; ++byte) {
+            pairs_[2 * byte] = palette[byte >> 4];
+            pairs_[2 * byte + 1] = palette[byte & 0x0F];
+        }
+    }
+
+    static void Run(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
+        if (count <= kShortRun) {
+            const Pixel pattern[8] = {first, second, first, second, first, second, first, second};
+            for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(out + i, pattern, sizeof pattern);
+        } else {
+            FillAlternating(out, RoundedUp(count, 8), first, second);
+        }
+    }
+
+    void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
+        if (!kFourBit) return LookUpIndices8(palette_, bytes, RoundedUp(count, 8), out);
+        for (std::size_t i = 0; i < count; i += 2) std::memcpy(out + i, pairs_ + 2 * bytes[i / 2], 2 * sizeof(Pixel));
+    }
+
+private:
+    const Palette& palette_;
+    Pixel pairs_[kFourBit ? 2 * 256 : 1];  // RLE4: the two pixels of each byte
+};
+
+#if defined(PANORAMA_AVX512)
+// The same in 512-bit stores and lookups, in steps of 64 pixels for runs and
+// 32 for blocks (32 or 16 bytes of indices), for code built for AVX-512.
+template <bool kFourBit>
+class Avx512Pixels {
+public:
+    PANORAMA_TARGET_AVX512 explicit Avx512Pixels(const Palette& palette) noexcept : registers_(palette) {}
+
+    PANORAMA_TARGET_AVX512 static void Run(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
+        for (std::size_t i = 0; i < count; i += kShortRun) PaletteRegisters::Fill64(out + i, first, second);
+    }
+
+    PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
+        for (std::size_t i = 0; i < count; i += 32) {
+            if (kFourBit) {
+                registers_.Write4(bytes + i / 2, out + i);
+            } else {
+                registers_.Write8(bytes + i, out + i);
+                registers_.Write8(bytes + i + 16, out + i + 16);
+            }
+        }
+    }
+
+private:
+    PaletteRegisters registers_;
+};
+#endif
 
 // The position of the next pixel, in the order the data stores them: row 0
 // is the picture's bottom row. `x` never passes the width.
 class Cursor {
 public:
-    Cursor(PixelBuffer& picture, const std::array<Pixel, 256>& palette, bool fourBit) noexcept
-        : picture_(picture),
-          palette_(palette),
-          fourBit_(fourBit),
-          width_(picture.Width()),
-          height_(picture.Height()),
-          row_(Row(0)) {}
+    Cursor(PixelBuffer& picture, const Palette& palette) noexcept
+        : picture_(&picture), palette_(&palette), width_(picture.Width()), height_(picture.Height()), row_(Row(0)) {}
 
     bool Done() const noexcept { return y_ >= height_; }
     // Whether `count` pixels and the most that is written past them fit in the row from here.
     bool HasRoomFor(std::size_t count) const noexcept {
         return static_cast<std::int64_t>(count + kOverhang) <= width_ - x_;
     }
+    Pixel* Here() const noexcept { return row_ + x_; }
+    // Past `count` pixels written from Here(), where HasRoomFor(count).
+    void Advance(std::size_t count) noexcept { x_ += static_cast<std::int64_t>(count); }
 
     // `count` pixels alternating between two colours, clipped to the row.
-    void Run(std::size_t count, Pixel first, Pixel second) noexcept {
-        if (!HasRoomFor(count)) {
-            count = Clipped(count);
-            FillAlternating(row_ + x_, count, first, second);
-        } else if (count <= kShortRun) {
-            const Pixel pattern[8] = {first, second, first, second, first, second, first, second};
-            for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(row_ + x_ + i, pattern, sizeof pattern);
-        } else {
-            FillAlternating(row_ + x_, RoundedUpToChunks(count), first, second);
-        }
+    void ClippedRun(std::size_t count, Pixel first, Pixel second) noexcept {
+        count = Clipped(count);
+        FillAlternating(Here(), count, first, second);
         x_ += static_cast<std::int64_t>(count);
     }
     // `count` pixels of an absolute block, clipped to the row.
-    void Indices(const std::uint8_t* bytes, std::size_t count) noexcept {
+    template <bool kFourBit>
+    void ClippedBlock(const std::uint8_t* bytes, std::size_t count) noexcept {
         count = Clipped(count);
-        Block(bytes, count);
-        x_ += static_cast<std::int64_t>(count);
-    }
-    // The same in whole chunks, reading up to a chunk's bytes past the block:
-    // where HasRoomFor(count) and those bytes are there.
-    void IndicesInChunks(const std::uint8_t* bytes, std::size_t count) noexcept {
-        Block(bytes, RoundedUpToChunks(count));
+        ExactBlock<kFourBit>(*palette_, bytes, count, Here());
         x_ += static_cast<std::int64_t>(count);
     }
 
@@ -121,29 +156,22 @@ private:
     std::size_t Clipped(std::size_t count) const noexcept {
         return std::min(count, static_cast<std::size_t>(width_ - x_));
     }
-    void Block(const std::uint8_t* bytes, std::size_t count) noexcept {
-        if (fourBit_) {
-            BlockPixels<true>(bytes, count, palette_, row_ + x_);
-        } else {
-            BlockPixels<false>(bytes, count, palette_, row_ + x_);
-        }
-    }
     // Gives every pixel from here to (x, y) the colour of skipped pixels, colour-table entry 0.
     void SkipTo(std::int64_t x, std::int64_t y) noexcept {
         if (y >= height_) x = 0, y = height_;
-        for (; y_ < y; ++y_, x_ = 0, row_ = Row(y_)) std::fill(row_ + x_, row_ + width_, palette_[0]);
+        const Pixel skipped = (*palette_)[0];
+        for (; y_ < y; ++y_, x_ = 0, row_ = Row(y_)) std::fill(row_ + x_, row_ + width_, skipped);
         if (y_ < height_ && x > x_) {
-            std::fill(row_ + x_, row_ + x, palette_[0]);
+            std::fill(row_ + x_, row_ + x, skipped);
             x_ = x;
         }
     }
     Pixel* Row(std::int64_t storedRow) noexcept {
-        return picture_.Row(static_cast<std::int32_t>(height_ - 1 - storedRow));
+        return picture_->Row(static_cast<std::int32_t>(height_ - 1 - storedRow));
     }
 
-    PixelBuffer& picture_;
-    const std::array<Pixel, 256>& palette_;
-    bool fourBit_;
+    PixelBuffer* picture_;
+    const Palette* palette_;
     std::int64_t width_;
     std::int64_t height_;
     std::int64_t x_ = 0;
@@ -153,79 +181,132 @@ private:
 
 class RunLengthDecoder {
 public:
-    RunLengthDecoder(const BmpInfo& info, PixelBuffer& picture)
-        : fourBit_(info.coding == BmpInfo::Coding::Rle4),
-          palette_(info.palette),
-          cursor_(picture, palette_, fourBit_) {}
+    RunLengthDecoder(const BmpInfo& info, PixelBuffer& picture) : palette_(info.palette), cursor_(picture, palette_) {}
 
     bool Done() const noexcept { return cursor_.Done(); }
     void Finish() noexcept { cursor_.Finish(); }
+    const Palette& Colours() const noexcept { return palette_; }
 
     // Decodes ops from `bytes` until the picture is done or the next op is
     // not all there; returns how many bytes it used. With `kFast`, only ops
-    // that start kRoomBytes or more before the end of `bytes`.
-    template <bool kFast>
-    std::size_t Decode(std::span<const std::uint8_t> bytes) noexcept;
+    // that start kRoomBytes or more before the end of `bytes`, whose runs and
+    // blocks `pixels` writes where the row has room. Inlined into each
+    // caller, so that the code it is built into is the caller's, AVX-512 or not.
+    template <bool kFast, bool kFourBit, class Pixels>
+    [[gnu::always_inline]] inline std::size_t Decode(std::span<const std::uint8_t> bytes,
+                                                     const Pixels& pixels) noexcept {
+        // On a copy, which the compiler keeps in registers: the pixel stores
+        // may alias anything as far as it knows, the cursor's own fields too.
+        Cursor cursor = cursor_;
+        const std::size_t used = DecodeOps<kFast, kFourBit>(cursor, bytes, pixels);
+        cursor_ = cursor;
+        return used;
+    }
 
 private:
-    bool fourBit_;
-    const std::array<Pixel, 256>& palette_;
+    template <bool kFast, bool kFourBit, class Pixels>
+    [[gnu::always_inline]] inline std::size_t DecodeOps(Cursor& cursor, std::span<const std::uint8_t> bytes,
+                                                        const Pixels& pixels) const noexcept;
+
+    const Palette& palette_;
     Cursor cursor_;
 };
 
-template <bool kFast>
-std::size_t RunLengthDecoder::Decode(std::span<const std::uint8_t> bytes) noexcept {
+template <bool kFast, bool kFourBit, class Pixels>
+std::size_t RunLengthDecoder::DecodeOps(Cursor& cursor, std::span<const std::uint8_t> bytes,
+                                        const Pixels& pixels) const noexcept {
     const std::ptrdiff_t reserve = kFast ? kRoomBytes : 2;  // from an op's start to the end of `bytes`, at least
     const std::uint8_t* const begin = bytes.data();
     const std::uint8_t* const end = begin + bytes.size();
     const std::uint8_t* op = begin;
-    while (end - op >= reserve && !cursor_.Done()) {
+    while (end - op >= reserve && !cursor.Done()) {
         const std::uint8_t count = op[0], value = op[1];
         if (count > 0) {  // a run of `count` pixels
             // RLE4 runs alternate the byte's two indices.
-            cursor_.Run(count, palette_[fourBit_ ? value >> 4 : value], palette_[fourBit_ ? value & 0x0F : value]);
+            const Pixel first = palette_[kFourBit ? value >> 4 : value];
+            const Pixel second = palette_[kFourBit ? value & 0x0F : value];
+            if (kFast && cursor.HasRoomFor(count)) {
+                pixels.Run(cursor.Here(), count, first, second);
+                cursor.Advance(count);
+            } else {
+                cursor.ClippedRun(count, first, second);
+            }
             op += 2;
-        } else if (value == 0) {
-            cursor_.SkipToNextRow();
-            op += 2;
-        } else if (value == 1) {
-            cursor_.SkipToEnd();
-            op += 2;
-        } else if (value == 2) {
-            if (!kFast && end - op < 4) break;
-            cursor_.SkipBy(op[2], op[3]);
-            op += 4;
-        } else {  // `value` pixels stored one by one, padded to 16 bits
-            const std::size_t blockBytes = fourBit_ ? (value + 1u) / 2 : value;
+        } else if (value >= 3) {  // `value` pixels stored one by one, padded to 16 bits
+            const std::size_t blockBytes = kFourBit ? (value + 1u) / 2 : value;
             const std::size_t opBytes = 2 + blockBytes + blockBytes % 2;
-            if (kFast && cursor_.HasRoomFor(value)) {
-                cursor_.IndicesInChunks(op + 2, value);
+            if (kFast && cursor.HasRoomFor(value)) {
+                pixels.Block(op + 2, value, cursor.Here());
+                cursor.Advance(value);
             } else {
                 const std::size_t there = std::min<std::size_t>(opBytes, end - op) - 2;
-                const std::size_t present = std::min<std::size_t>(value, fourBit_ ? there * 2 : there);
-                cursor_.Indices(op + 2, present);
+                const std::size_t present = std::min<std::size_t>(value, kFourBit ? there * 2 : there);
+                cursor.ClippedBlock<kFourBit>(op + 2, present);
                 if (present < value) return bytes.size();  // the data ends inside the block
             }
             op += std::min<std::ptrdiff_t>(opBytes, end - op);  // a last block may lack its padding
+        } else if (value == 0) {
+            cursor.SkipToNextRow();
+            op += 2;
+        } else if (value == 1) {
+            cursor.SkipToEnd();
+            op += 2;
+        } else {
+            if (!kFast && end - op < 4) break;
+            cursor.SkipBy(op[2], op[3]);
+            op += 4;
         }
     }
     return static_cast<std::size_t>(op - begin);
 }
 
-}  // namespace
+// The fast path over one buffer, with each way of writing pixels.
+using FastDecode = std::size_t (*)(RunLengthDecoder&, std::span<const std::uint8_t>);
 
-void DecodeRunLength(BufferedReader& data, const BmpInfo& info, Instructions, PixelBuffer& picture) {
+template <bool kFourBit>
+std::size_t DecodePortable(RunLengthDecoder& decoder, std::span<const std::uint8_t> bytes) {
+    return decoder.Decode<true, kFourBit>(bytes, PortablePixels<kFourBit>(decoder.Colours()));
+}
+
+#if defined(PANORAMA_AVX512)
+template <bool kFourBit>
+PANORAMA_TARGET_AVX512 std::size_t DecodeAvx512(RunLengthDecoder& decoder, std::span<const std::uint8_t> bytes) {
+    return decoder.Decode<true, kFourBit>(bytes, Avx512Pixels<kFourBit>(decoder.Colours()));
+}
+#endif
+
+template <bool kFourBit>
+FastDecode FastDecodeFor([[maybe_unused]] Instructions instructions) {
+#if defined(PANORAMA_AVX512)
+    if (instructions == Instructions::Fastest && HasAvx512()) return DecodeAvx512<kFourBit>;
+#endif
+    return DecodePortable<kFourBit>;
+}
+
+template <bool kFourBit>
+void Decode(BufferedReader& data, const BmpInfo& info, Instructions instructions, PixelBuffer& picture) {
     RunLengthDecoder decoder(info, picture);
+    const FastDecode fast = FastDecodeFor<kFourBit>(instructions);
     // Whole buffers the fast way, but for their last ops, which go with the
     // next buffer; fewer than kRoomBytes left is the end of the data, where
     // ops may be cut short.
     for (;;) {
-        const std::size_t used = decoder.Decode<true>(data.Peek(data.Capacity()));
+        const std::size_t used = fast(decoder, data.Peek(data.Capacity()));
         if (used == 0) break;
         data.Skip(used);
     }
-    decoder.Decode<false>(data.Peek(data.Capacity()));
+    decoder.Decode<false, kFourBit>(data.Peek(data.Capacity()), PortablePixels<kFourBit>(decoder.Colours()));
     decoder.Finish();
+}
+
+}  // namespace
+
+void DecodeRunLength(BufferedReader& data, const BmpInfo& info, Instructions instructions, PixelBuffer& picture) {
+    if (info.coding == BmpInfo::Coding::Rle4) {
+        Decode<true>(data, info, instructions, picture);
+    } else {
+        Decode<false>(data, info, instructions, picture);
+    }
 }
 
 }  // namespace bmp

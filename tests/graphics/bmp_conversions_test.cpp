@@ -256,6 +256,56 @@ TEST(BmpReader, RunsAndAbsoluteBlocksOfEveryLengthFillTheirPixels) {
     }
 }
 
+// Runs and absolute blocks of up to 255 pixels from a row's start, each
+// followed by 0 to 80 deltas of nothing and then nothing, a stray byte or a
+// run of one pixel: every even distance, and some odd ones, between the op
+// and the end of the data, across the point where the reader stops writing
+// and reading in whole steps past an op's end. RLE8 runs are of index 5,
+// RLE4 runs alternate 5 and 10. The rest of the row stays zero.
+TEST(BmpReader, OpsAtEveryDistanceFromTheDataEndShowTheirPixels) {
+    constexpr std::int32_t kWidth = 600;
+    enum class Tail { Nothing, StrayByte, RunOfOne };
+    for (const Compression compression : {Compression::Rle8, Compression::Rle4}) {
+        const bool fourBit = compression == Compression::Rle4;
+        const BmpLayout layout{.width = kWidth,
+                               .height = 1,
+                               .bitsPerPixel = static_cast<std::uint16_t>(fourBit ? 4 : 8),
+                               .compression = compression,
+                               .palette = PaletteFor(fourBit ? 4 : 8)};
+        const std::uint32_t indexMask = fourBit ? 0xF : 0xFF;
+        const auto shown = [&](std::uint32_t index) { return Opaque(layout.palette[index & indexMask]); };
+        for (const bool absolute : {false, true}) {
+            for (const std::uint8_t length : {3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 128, 200, 254, 255}) {
+                std::vector<std::uint8_t> indices;
+                for (std::uint32_t i = 0; i < length; ++i) indices.push_back(Noise(i, length) & indexMask);
+                std::vector<Pixel> op;
+                for (std::uint32_t i = 0; i < length; ++i)
+                    op.push_back(shown(absolute ? indices[i] : fourBit && i % 2 == 1 ? 0xA : 0x5));
+                for (int deltas = 0; deltas <= 80; ++deltas) {
+                    for (const Tail tail : {Tail::Nothing, Tail::StrayByte, Tail::RunOfOne}) {
+                        RleStream data;
+                        if (absolute) {
+                            data.Absolute(indices, fourBit);
+                        } else {
+                            data.Run(length, fourBit ? 0x5A : 0x5);
+                        }
+                        for (int i = 0; i < deltas; ++i) data.Delta(0, 0);
+                        if (tail == Tail::StrayByte) data.Bytes(std::vector<std::uint8_t>{7});
+                        if (tail == Tail::RunOfOne) data.Run(1, fourBit ? 0x77 : 0x7);
+
+                        std::vector<Pixel> expected = op;
+                        if (tail == Tail::RunOfOne) expected.push_back(shown(0x7));
+                        expected.resize(kWidth, 0);
+                        ASSERT_EQ(PixelsOf(Decode(EncodeWithPixelData(layout, data.Data()))), expected)
+                            << (fourBit ? "RLE4" : "RLE8") << (absolute ? " absolute " : " run ") << int{length} << ", "
+                            << deltas << " deltas, tail " << static_cast<int>(tail);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Run-length data many times the read buffer's size, whose ops fall across
 // the buffer's refills: flat stretches and noisy ones of lengths that vary
 // along and between rows.

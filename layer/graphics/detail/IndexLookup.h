@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Pixel.h"
 
@@ -16,6 +18,27 @@
 namespace bmp {
 
 using Palette = std::array<Pixel, 256>;
+
+// The lookups below read the file's bytes as little-endian words in host order.
+static_assert(std::endian::native == std::endian::little, "index loads read little-endian words in host order");
+
+// `count` 8-bit indices' colours, eight indices a load and two pixels a
+// store: a load and a store per pixel are what bound a lookup, and fewer
+// of either make it faster.
+inline void LookUpIndices8(const Palette& palette, const std::uint8_t* indices, std::size_t count,
+                           Pixel* out) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + i, 8);
+        for (unsigned k = 0; k < 8; k += 2) {
+            const std::uint64_t two =
+                palette[eight >> (8 * k) & 0xFF] | std::uint64_t{palette[eight >> (8 * k + 8) & 0xFF]} << 32;
+            std::memcpy(out + i + k, &two, sizeof two);
+        }
+    }
+    for (; i < count; ++i) out[i] = palette[indices[i]];
+}
 
 #if defined(PANORAMA_AVX512)
 // Whether the processor has AVX-512 F, BW and VL, and the system saves their registers.
@@ -49,6 +72,12 @@ public:
         return _mm512_mask_blend_epi32(bit7, low, high);
     }
 
+    // The colours of 16 4-bit indices, each in the low bits of a byte (a
+    // permute reads those alone), from the table's first 16 entries.
+    PANORAMA_TARGET_AVX512 __m512i Colours4(__m128i indices) const noexcept {
+        return _mm512_maskz_permutexvar_epi32(kEveryLane, Widened(indices), entries_[0]);
+    }
+
     // 16 pixels of 8-bit indices, or `count` (below 16), reading and writing
     // no further.
     PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, Pixel* out) const noexcept {
@@ -57,6 +86,18 @@ public:
     PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, std::size_t count, Pixel* out) const noexcept {
         const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
         _mm512_mask_storeu_epi32(out, lanes, Colours8(_mm_maskz_loadu_epi8(lanes, indices)));
+    }
+
+    // 32 pixels of 4-bit indices from 16 bytes, the high half of a byte first.
+    PANORAMA_TARGET_AVX512 void Write4(const std::uint8_t* bytes, Pixel* out) const noexcept {
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        Write4(packed, out, kEveryLane, kEveryLane);
+    }
+
+    // 64 pixels alternating `first` and `second`.
+    PANORAMA_TARGET_AVX512 static void Fill64(Pixel* out, Pixel first, Pixel second) noexcept {
+        const __m512i pattern = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{second} << 32 | first));
+        for (std::size_t i = 0; i < 64; i += 16) _mm512_storeu_si512(out + i, pattern);
     }
 
 private:
@@ -75,6 +116,14 @@ private:
         const __m512i first = _mm512_permutex2var_epi32(entries_[4 * k], lanes, entries_[4 * k + 1]);
         const __m512i second = _mm512_permutex2var_epi32(entries_[4 * k + 2], lanes, entries_[4 * k + 3]);
         return _mm512_mask_blend_epi32(bit5, first, second);
+    }
+
+    // The high halves shifted down into their own bytes' low bits, and the
+    // two interleaved: the bits above an index are the permutes' to ignore.
+    PANORAMA_TARGET_AVX512 void Write4(__m128i packed, Pixel* out, __mmask16 first, __mmask16 second) const noexcept {
+        const __m128i high = _mm_srli_epi16(packed, 4);
+        _mm512_mask_storeu_epi32(out, first, Colours4(_mm_unpacklo_epi8(high, packed)));
+        _mm512_mask_storeu_epi32(out + 16, second, Colours4(_mm_unpackhi_epi8(high, packed)));
     }
 
     __m512i entries_[16];
