@@ -119,13 +119,12 @@ public:
         : picture_(&picture), palette_(&palette), width_(picture.Width()), height_(picture.Height()), row_(Row(0)) {}
 
     bool Done() const noexcept { return y_ >= height_; }
-    // Whether `count` pixels and the most that is written past them fit in the row from here.
-    bool HasRoomFor(std::size_t count) const noexcept {
-        return static_cast<std::int64_t>(count + kOverhang) <= width_ - x_;
-    }
     Pixel* Here() const noexcept { return row_ + x_; }
-    // Past `count` pixels written from Here(), where HasRoomFor(count).
-    void Advance(std::size_t count) noexcept { x_ += static_cast<std::int64_t>(count); }
+    // How many pixels can be written from here with the most that is written
+    // past them still in the row; negative where not even that fits.
+    std::int64_t Room() const noexcept { return width_ - x_ - static_cast<std::int64_t>(kOverhang); }
+    // To `out`, in this row, after pixels written up to it.
+    void MoveTo(const Pixel* out) noexcept { x_ = out - row_; }
 
     // `count` pixels alternating between two colours, clipped to the row.
     void ClippedRun(std::size_t count, Pixel first, Pixel second) noexcept {
@@ -204,6 +203,51 @@ public:
     }
 
 private:
+    // RLE4 runs alternate the byte's two indices.
+    template <bool kFourBit>
+    Pixel First(std::uint8_t value) const noexcept {
+        return palette_[kFourBit ? value >> 4 : value];
+    }
+    template <bool kFourBit>
+    Pixel Second(std::uint8_t value) const noexcept {
+        return palette_[kFourBit ? value & 0x0F : value];
+    }
+    template <bool kFourBit>
+    static std::size_t AbsoluteOpBytes(std::uint8_t count) noexcept {
+        const std::size_t blockBytes = kFourBit ? (count + 1u) / 2 : count;
+        return 2 + blockBytes + blockBytes % 2;
+    }
+
+    // Runs and absolute blocks with room in the row, written by `pixels`, as
+    // long as they start kRoomBytes or more before `end`; returns the first
+    // op it leaves, of another kind or without that room. A loop of its own,
+    // whose little state the compiler keeps in registers.
+    template <bool kFourBit, class Pixels>
+    [[gnu::always_inline]] inline const std::uint8_t* FastOps(const std::uint8_t* op, const std::uint8_t* end,
+                                                              Cursor& cursor, const Pixels& pixels) const noexcept {
+        Pixel* out = cursor.Here();
+        std::int64_t room = cursor.Room();
+        while (end - op >= static_cast<std::ptrdiff_t>(kRoomBytes)) {
+            const std::uint8_t count = op[0], value = op[1];
+            if (count > 0) {
+                if (count > room) break;
+                pixels.Run(out, count, First<kFourBit>(value), Second<kFourBit>(value));
+                op += 2;
+            } else if (value >= 3) {
+                if (value > room) break;
+                pixels.Block(op + 2, value, out);
+                op += AbsoluteOpBytes<kFourBit>(value);
+            } else {
+                break;
+            }
+            const std::uint8_t pixelsWritten = count > 0 ? count : value;
+            out += pixelsWritten;
+            room -= pixelsWritten;
+        }
+        cursor.MoveTo(out);
+        return op;
+    }
+
     template <bool kFast, bool kFourBit, class Pixels>
     [[gnu::always_inline]] inline std::size_t DecodeOps(Cursor& cursor, std::span<const std::uint8_t> bytes,
                                                         const Pixels& pixels) const noexcept;
@@ -220,30 +264,21 @@ std::size_t RunLengthDecoder::DecodeOps(Cursor& cursor, std::span<const std::uin
     const std::uint8_t* const end = begin + bytes.size();
     const std::uint8_t* op = begin;
     while (end - op >= reserve && !cursor.Done()) {
+        if constexpr (kFast) {
+            op = FastOps<kFourBit>(op, end, cursor, pixels);
+            if (end - op < reserve) break;
+        }
+        // An op of any kind, its run or block clipped to the row.
         const std::uint8_t count = op[0], value = op[1];
         if (count > 0) {  // a run of `count` pixels
-            // RLE4 runs alternate the byte's two indices.
-            const Pixel first = palette_[kFourBit ? value >> 4 : value];
-            const Pixel second = palette_[kFourBit ? value & 0x0F : value];
-            if (kFast && cursor.HasRoomFor(count)) {
-                pixels.Run(cursor.Here(), count, first, second);
-                cursor.Advance(count);
-            } else {
-                cursor.ClippedRun(count, first, second);
-            }
+            cursor.ClippedRun(count, First<kFourBit>(value), Second<kFourBit>(value));
             op += 2;
         } else if (value >= 3) {  // `value` pixels stored one by one, padded to 16 bits
-            const std::size_t blockBytes = kFourBit ? (value + 1u) / 2 : value;
-            const std::size_t opBytes = 2 + blockBytes + blockBytes % 2;
-            if (kFast && cursor.HasRoomFor(value)) {
-                pixels.Block(op + 2, value, cursor.Here());
-                cursor.Advance(value);
-            } else {
-                const std::size_t there = std::min<std::size_t>(opBytes, end - op) - 2;
-                const std::size_t present = std::min<std::size_t>(value, kFourBit ? there * 2 : there);
-                cursor.ClippedBlock<kFourBit>(op + 2, present);
-                if (present < value) return bytes.size();  // the data ends inside the block
-            }
+            const std::size_t opBytes = AbsoluteOpBytes<kFourBit>(value);
+            const std::size_t there = std::min<std::size_t>(opBytes, end - op) - 2;
+            const std::size_t present = std::min<std::size_t>(value, kFourBit ? there * 2 : there);
+            cursor.ClippedBlock<kFourBit>(op + 2, present);
+            if (present < value) return bytes.size();           // the data ends inside the block
             op += std::min<std::ptrdiff_t>(opBytes, end - op);  // a last block may lack its padding
         } else if (value == 0) {
             cursor.SkipToNextRow();
