@@ -52,35 +52,53 @@ void ExactBlock(const Palette& palette, const std::uint8_t* bytes, std::size_t c
     for (std::size_t i = 0; i < count; ++i) out[i] = palette[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F];
 }
 
-// How the fast path writes runs and blocks of `count` pixels: all of them,
-// and up to kOverhang past them.
+// The two pixels that a byte of the data stands for, the first in the low
+// half: in a run, its colour twice (RLE8) or the colours of its two indices
+// (RLE4), which is also what a byte of an RLE4 block shows.
+template <bool kFourBit>
+class BytePixels {
+public:
+    explicit BytePixels(const Palette& palette) noexcept {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const Pixel first = palette[kFourBit ? byte >> 4 : byte], second = palette[kFourBit ? byte & 0x0F : byte];
+            pairs_[byte] = std::uint64_t{second} << 32 | first;
+        }
+    }
+    std::uint64_t operator[](std::uint8_t byte) const noexcept { return pairs_[byte]; }
+
+private:
+    std::uint64_t pairs_[256];
+};
+
+// How the fast path writes a run of `count` pixels of the byte `value`, and
+// an absolute block of `count` pixels: all of them, and up to kOverhang past
+// them.
 template <bool kFourBit>
 class PortablePixels {
 public:
-    explicit PortablePixels(const Palette& palette) noexcept : palette_(palette) {
-        for (unsigned byte = 0; kFourBit && byte < 256; ++byte) {
-            pairs_[2 * byte] = palette[byte >> 4];
-            pairs_[2 * byte + 1] = palette[byte & 0x0F];
-        }
-    }
+    explicit PortablePixels(const Palette& palette) noexcept : palette_(palette), bytePixels_(palette) {}
 
-    static void Run(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
+    void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
+        const std::uint64_t two = bytePixels_[value];
         if (count <= kShortRun) {
-            const Pixel pattern[8] = {first, second, first, second, first, second, first, second};
+            const std::uint64_t pattern[4] = {two, two, two, two};
             for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(out + i, pattern, sizeof pattern);
         } else {
-            FillAlternating(out, RoundedUp(count, 8), first, second);
+            FillAlternating(out, RoundedUp(count, 8), static_cast<Pixel>(two), static_cast<Pixel>(two >> 32));
         }
     }
 
     void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
         if (!kFourBit) return LookUpIndices8(palette_, bytes, RoundedUp(count, 8), out);
-        for (std::size_t i = 0; i < count; i += 2) std::memcpy(out + i, pairs_ + 2 * bytes[i / 2], 2 * sizeof(Pixel));
+        for (std::size_t i = 0; i < count; i += 2) {
+            const std::uint64_t two = bytePixels_[bytes[i / 2]];
+            std::memcpy(out + i, &two, sizeof two);
+        }
     }
 
 private:
     const Palette& palette_;
-    Pixel pairs_[kFourBit ? 2 * 256 : 1];  // RLE4: the two pixels of each byte
+    BytePixels<kFourBit> bytePixels_;
 };
 
 #if defined(PANORAMA_AVX512)
@@ -89,10 +107,13 @@ private:
 template <bool kFourBit>
 class Avx512Pixels {
 public:
-    PANORAMA_TARGET_AVX512 explicit Avx512Pixels(const Palette& palette) noexcept : registers_(palette) {}
+    PANORAMA_TARGET_AVX512 explicit Avx512Pixels(const Palette& palette) noexcept
+        : registers_(palette), bytePixels_(palette) {}
 
-    PANORAMA_TARGET_AVX512 static void Run(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
-        for (std::size_t i = 0; i < count; i += kShortRun) PaletteRegisters::Fill64(out + i, first, second);
+    PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
+        const __m512i pattern = _mm512_set1_epi64(static_cast<long long>(bytePixels_[value]));
+        PaletteRegisters::Fill64(out, pattern);
+        for (std::size_t i = kShortRun; i < count; i += kShortRun) PaletteRegisters::Fill64(out + i, pattern);
     }
 
     PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
@@ -108,6 +129,7 @@ public:
 
 private:
     PaletteRegisters registers_;
+    BytePixels<kFourBit> bytePixels_;
 };
 #endif
 
@@ -231,7 +253,7 @@ private:
             const std::uint8_t count = op[0], value = op[1];
             if (count > 0) {
                 if (count > room) break;
-                pixels.Run(out, count, First<kFourBit>(value), Second<kFourBit>(value));
+                pixels.Run(out, count, value);
                 op += 2;
             } else if (value >= 3) {
                 if (value > room) break;

@@ -94,9 +94,8 @@ public:
         Write4(packed, out, kEveryLane, kEveryLane);
     }
 
-    // 64 pixels alternating `first` and `second`.
-    PANORAMA_TARGET_AVX512 static void Fill64(Pixel* out, Pixel first, Pixel second) noexcept {
-        const __m512i pattern = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{second} << 32 | first));
+    // 64 pixels of `pattern`.
+    PANORAMA_TARGET_AVX512 static void Fill64(Pixel* out, __m512i pattern) noexcept {
         for (std::size_t i = 0; i < 64; i += 16) _mm512_storeu_si512(out + i, pattern);
     }
 
