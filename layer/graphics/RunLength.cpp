@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "IndexLookup.h"
 
@@ -102,35 +103,59 @@ private:
 };
 
 #if defined(PANORAMA_AVX512)
-// The same in 512-bit stores and lookups, in steps of 64 pixels for runs and
-// 32 for blocks (32 or 16 bytes of indices), for code built for AVX-512.
-template <bool kFourBit>
-class Avx512Pixels {
+// The same for RLE8 with AVX-512: runs in steps of 64 pixels, four 512-bit
+// stores, and blocks in steps of 32, looked up in the colour table's registers.
+class Avx512Rle8Pixels {
 public:
-    PANORAMA_TARGET_AVX512 explicit Avx512Pixels(const Palette& palette) noexcept
+    PANORAMA_TARGET_AVX512 explicit Avx512Rle8Pixels(const Palette& palette) noexcept
         : registers_(palette), bytePixels_(palette) {}
 
     PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
         const __m512i pattern = _mm512_set1_epi64(static_cast<long long>(bytePixels_[value]));
-        PaletteRegisters::Fill64(out, pattern);
-        for (std::size_t i = kShortRun; i < count; i += kShortRun) PaletteRegisters::Fill64(out + i, pattern);
+        for (std::size_t i = 0; i < count; i += kShortRun) {
+            for (std::size_t k = 0; k < kShortRun; k += 16) _mm512_storeu_si512(out + i + k, pattern);
+        }
     }
 
     PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
         for (std::size_t i = 0; i < count; i += 32) {
-            if (kFourBit) {
-                registers_.Write4(bytes + i / 2, out + i);
-            } else {
-                registers_.Write8(bytes + i, out + i);
-                registers_.Write8(bytes + i + 16, out + i + 16);
-            }
+            registers_.Write8(bytes + i, out + i);
+            registers_.Write8(bytes + i + 16, out + i + 16);
         }
     }
 
 private:
     PaletteRegisters registers_;
-    BytePixels<kFourBit> bytePixels_;
+    BytePixels<false> bytePixels_;
 };
+
+// The same for RLE4 in 256-bit registers alone, which keep the core at its
+// full clock: runs in steps of 64 pixels, eight stores, and blocks in steps
+// of 32 (16 bytes).
+class Avx512Rle4Pixels {
+public:
+    PANORAMA_TARGET_AVX512 explicit Avx512Rle4Pixels(const Palette& palette) noexcept
+        : registers_(palette), bytePixels_(palette) {}
+
+    PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
+        const __m256i pattern = _mm256_set1_epi64x(static_cast<long long>(bytePixels_[value]));
+        for (std::size_t i = 0; i < count; i += kShortRun) {
+            for (std::size_t k = 0; k < kShortRun; k += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + k), pattern);
+        }
+    }
+
+    PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
+        for (std::size_t i = 0; i < count; i += 32) registers_.Write(bytes + i / 2, out + i);
+    }
+
+private:
+    NibbleRegisters registers_;
+    BytePixels<true> bytePixels_;
+};
+
+template <bool kFourBit>
+using Avx512Pixels = std::conditional_t<kFourBit, Avx512Rle4Pixels, Avx512Rle8Pixels>;
 #endif
 
 // The position of the next pixel, in the order the data stores them: row 0

@@ -12,7 +12,15 @@
 #include <immintrin.h>
 #define PANORAMA_AVX512 1
 // Code for processors with AVX-512 F, BW and VL, chosen where HasAvx512().
+// Where GCC vectorises a loop by itself there, it takes 256-bit registers:
+// code that uses a 512-bit one slows the core's clock for a while after,
+// the kernel's clearing of the picture's fresh pages included, and only the
+// 8-bit lookups gain enough from them to pay for that.
+#if defined(__clang__)
 #define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#else
+#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256")))
+#endif
 #endif
 
 namespace bmp {
@@ -72,12 +80,6 @@ public:
         return _mm512_mask_blend_epi32(bit7, low, high);
     }
 
-    // The colours of 16 4-bit indices, each in the low bits of a byte (a
-    // permute reads those alone), from the table's first 16 entries.
-    PANORAMA_TARGET_AVX512 __m512i Colours4(__m128i indices) const noexcept {
-        return _mm512_maskz_permutexvar_epi32(kEveryLane, Widened(indices), entries_[0]);
-    }
-
     // 16 pixels of 8-bit indices, or `count` (below 16), reading and writing
     // no further.
     PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, Pixel* out) const noexcept {
@@ -86,17 +88,6 @@ public:
     PANORAMA_TARGET_AVX512 void Write8(const std::uint8_t* indices, std::size_t count, Pixel* out) const noexcept {
         const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
         _mm512_mask_storeu_epi32(out, lanes, Colours8(_mm_maskz_loadu_epi8(lanes, indices)));
-    }
-
-    // 32 pixels of 4-bit indices from 16 bytes, the high half of a byte first.
-    PANORAMA_TARGET_AVX512 void Write4(const std::uint8_t* bytes, Pixel* out) const noexcept {
-        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        Write4(packed, out, kEveryLane, kEveryLane);
-    }
-
-    // 64 pixels of `pattern`.
-    PANORAMA_TARGET_AVX512 static void Fill64(Pixel* out, __m512i pattern) noexcept {
-        for (std::size_t i = 0; i < 64; i += 16) _mm512_storeu_si512(out + i, pattern);
     }
 
 private:
@@ -117,15 +108,40 @@ private:
         return _mm512_mask_blend_epi32(bit5, first, second);
     }
 
-    // The high halves shifted down into their own bytes' low bits, and the
-    // two interleaved: the bits above an index are the permutes' to ignore.
-    PANORAMA_TARGET_AVX512 void Write4(__m128i packed, Pixel* out, __mmask16 first, __mmask16 second) const noexcept {
+    __m512i entries_[16];
+};
+
+// The first 16 entries of a colour table, for 4-bit indices, in two 256-bit
+// registers: a permute looks up eight indices, and no 512-bit register is
+// needed. Call its members from code built for AVX-512 only.
+class NibbleRegisters {
+public:
+    PANORAMA_TARGET_AVX512 explicit NibbleRegisters(const Palette& palette) noexcept
+        : low_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette.data()))),
+          high_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette.data() + 8))) {}
+
+    // 32 pixels of 4-bit indices from 16 bytes, the high half of a byte
+    // first: the high halves shifted down into their own bytes, interleaved
+    // with the low ones, and each byte widened to a lane, whose bits above
+    // its index the permute ignores.
+    PANORAMA_TARGET_AVX512 void Write(const std::uint8_t* bytes, Pixel* out) const noexcept {
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         const __m128i high = _mm_srli_epi16(packed, 4);
-        _mm512_mask_storeu_epi32(out, first, Colours4(_mm_unpacklo_epi8(high, packed)));
-        _mm512_mask_storeu_epi32(out + 16, second, Colours4(_mm_unpackhi_epi8(high, packed)));
+        const __m128i first = _mm_unpacklo_epi8(high, packed), second = _mm_unpackhi_epi8(high, packed);
+        Write8(first, out);
+        Write8(_mm_srli_si128(first, 8), out + 8);
+        Write8(second, out + 16);
+        Write8(_mm_srli_si128(second, 8), out + 24);
     }
 
-    __m512i entries_[16];
+private:
+    // The pixels of the indices in the low 8 bytes of `indices`.
+    PANORAMA_TARGET_AVX512 void Write8(__m128i indices, Pixel* out) const noexcept {
+        const __m256i lanes = _mm256_cvtepu8_epi32(indices);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi32(low_, lanes, high_));
+    }
+
+    __m256i low_, high_;
 };
 #else
 inline bool HasAvx512() noexcept { return false; }
