@@ -26,6 +26,17 @@ constexpr std::size_t kOverhang = kShortRun;
 // never the longest block's 256 bytes.
 constexpr std::size_t kRoomBytes = 2 + 256;
 
+// Asks for the picture's memory a kilobyte past `out` to be fetched for
+// writing, so that the stores to come find it in the cache: the processor's
+// own prefetcher keeps up with the ops' overlapping, unaligned stores less
+// well (a load took 3 to 8 % longer without). The address is formed as an
+// integer, since it may lie past the picture, where the hint is dropped: a
+// prefetch never faults.
+inline void PrefetchForWriting(const Pixel* out) noexcept {
+    constexpr std::uintptr_t kAheadBytes = 1024;
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAheadBytes), 1);
+}
+
 std::size_t RoundedUp(std::size_t count, std::size_t step) noexcept { return (count + step - 1) / step * step; }
 
 // `count` pixels alternating between two colours (which may be one), `first`
@@ -276,6 +287,7 @@ private:
         std::int64_t room = cursor.Room();
         while (end - op >= static_cast<std::ptrdiff_t>(kRoomBytes)) {
             const std::uint8_t count = op[0], value = op[1];
+            PrefetchForWriting(out);
             if (count > 0) {
                 if (count > room) break;
                 pixels.Run(out, count, value);

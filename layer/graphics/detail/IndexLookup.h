@@ -11,15 +11,16 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define PANORAMA_AVX512 1
-// Code for processors with AVX-512 F, BW and VL, chosen where HasAvx512().
+// Code for processors with AVX-512 F, BW and VL, chosen where HasAvx512(),
+// all of which have PREFETCHW.
 // Where GCC vectorises a loop by itself there, it takes 256-bit registers:
 // code that uses a 512-bit one slows the core's clock for a while after,
 // the kernel's clearing of the picture's fresh pages included, and only the
 // 8-bit lookups gain enough from them to pay for that.
 #if defined(__clang__)
-#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw")))
 #else
-#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256")))
+#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw,prefer-vector-width=256")))
 #endif
 #endif
 
