@@ -79,6 +79,15 @@ struct PixelConverters {
         for (; i + 16 <= count; i += 16) palette.Write8(stored + i, out + i);
         if (i < count) palette.Write8(stored + i, count - i, out + i);
     }
+
+    // 4-bit indices, 32 at a time, the last few through the table of each byte's pixels.
+    PANORAMA_TARGET_AVX512 static void Indices4Avx512(const PixelRows& rows, const std::uint8_t* stored,
+                                                      std::size_t count, Pixel* out) {
+        const NibbleRegisters palette(rows.palette_);
+        std::size_t i = 0;
+        for (; i + 32 <= count; i += 32) palette.Write(stored + i / 2, out + i);
+        Indexed<1, 2>(rows, stored + i / 2, count - i, out + i);
+    }
 #endif
 
     static void Direct16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
@@ -122,7 +131,14 @@ PixelRows::PixelRows(const BmpInfo& info, Instructions instructions)
 PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
     switch (info.bitsPerPixel) {
         case 1: unitColours_ = UnitColours(info.palette, 1, 1); return PixelConverters::Indexed<1, 8>;
-        case 4: unitColours_ = UnitColours(info.palette, 4, 1); return PixelConverters::Indexed<1, 2>;
+        case 4: unitColours_ = UnitColours(info.palette, 4, 1);
+#if defined(PANORAMA_AVX512)
+            if (Fastest() && HasAvx512()) {
+                palette_ = info.palette;
+                return PixelConverters::Indices4Avx512;
+            }
+#endif
+            return PixelConverters::Indexed<1, 2>;
         case 8:
 #if defined(PANORAMA_AVX512)
             if (Fastest() && HasAvx512()) {

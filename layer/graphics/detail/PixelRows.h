@@ -41,7 +41,7 @@ private:
     std::size_t pixelsPerGroup_;
     std::array<ShortScale, 3> scales_{};  // 16 bits, where each channel has one
     std::vector<Pixel> unitColours_;      // up to 8 bits: the pixels of each stored unit of indices
-    std::array<Pixel, 256> palette_{};    // 8 bits, where the conversion holds it in vector registers
+    std::array<Pixel, 256> palette_{};    // 4 and 8 bits, where the conversion holds it in vector registers
     std::vector<Pixel> wordColours_;      // 16 bits otherwise, large pictures: the pixel for each stored word
     std::uint32_t masks_[3];              // red, green, blue
     Converter convert_;                   // last: ConverterFor fills the tables above as it picks it
