@@ -11,12 +11,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define PANORAMA_AVX512 1
-// Code for processors with AVX-512 F, BW and VL, chosen where HasAvx512(),
-// all of which have PREFETCHW.
-// Where GCC vectorises a loop by itself there, it takes 256-bit registers:
-// code that uses a 512-bit one slows the core's clock for a while after,
-// the kernel's clearing of the picture's fresh pages included, and only the
-// 8-bit lookups gain enough from them to pay for that.
+// Code for processors with AVX-512 F, BW and VL (all of which have
+// PREFETCHW), chosen where HasAvx512(). Where GCC vectorises a loop there by
+// itself, it takes 256-bit registers: once code touches a 512-bit register,
+// the core runs slower for milliseconds (scalar code took 15 % longer on the
+// Xeon measured), the kernel's clearing of the picture's fresh pages too, and
+// only the 8-bit lookups gain enough from those registers to pay for that.
 #if defined(__clang__)
 #define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw")))
 #else
@@ -73,6 +73,8 @@ public:
     // so that few results wait in registers beside the table.
     PANORAMA_TARGET_AVX512 __m512i Colours8(__m128i indices) const noexcept {
         const __m512i lanes = Widened(indices);
+        // A byte's top bit is its mask bit; bits 6 and 5 get there by shifts
+        // (one of 16-bit lanes carries into the next byte's low bits alone).
         const __mmask16 bit5 = _mm_movepi8_mask(_mm_slli_epi16(indices, 2));
         const __mmask16 bit6 = _mm_movepi8_mask(_mm_add_epi8(indices, indices));
         const __mmask16 bit7 = _mm_movepi8_mask(indices);
