@@ -32,6 +32,10 @@ namespace {
 constexpr const char* kOwnLoader = "TBitmap::LoadFromFile";
 constexpr const char* kFloorProbe = "floor probe";
 constexpr double kFloorTarget = 1.3;  // ours over the floor probe, at most
+// Pairs of ours and the probe in each repetition: a fresh picture's first
+// touch makes single pairs' ratios scatter widely on a virtual machine, and
+// these loads are short beside the peers'.
+constexpr int kFloorPairs = 3;
 
 LoadedPicture LoadWithTBitmap(const char* path) {
     static TBitmap kept;  // lives until the process ends: freeing is not part of a load
@@ -239,16 +243,18 @@ int RunBenchmark(const Settings& settings) {
     }
     PrintMachineLoad("at the start");
     std::printf(
-        "%d repetitions, one process per load; medians. In each, ours and the floor probe back to back,\n"
-        "the one first and then the other, then the peers in turn.\n",
-        settings.repetitions);
+        "%d repetitions, one process per load; medians. In each, %d pairs of ours and the floor probe back\n"
+        "to back, the one first and then the other, then the peers in turn.\n",
+        settings.repetitions, kFloorPairs);
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
         for (const BenchFile& file : files) {
             std::map<std::string, Outcome>& byLoader = outcomes[file.label];
-            const bool ownFirst = repetition % 2 == 0;
-            for (const Contender* contender : {ownFirst ? &own : &floor, ownFirst ? &floor : &own}) {
-                Outcome& outcome = byLoader[contender->name];
-                if (outcome.error.empty()) MeasureOnce(*contender, file, outcome);
+            for (int pair = 0; pair < kFloorPairs; ++pair) {
+                const bool ownFirst = (repetition * kFloorPairs + pair) % 2 == 0;
+                for (const Contender* contender : {ownFirst ? &own : &floor, ownFirst ? &floor : &own}) {
+                    Outcome& outcome = byLoader[contender->name];
+                    if (outcome.error.empty()) MeasureOnce(*contender, file, outcome);
+                }
             }
             for (std::size_t turn = 0; turn < peers.size(); ++turn) {
                 const Contender& peer = peers[(turn + static_cast<std::size_t>(repetition)) % peers.size()];
