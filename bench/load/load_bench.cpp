@@ -122,6 +122,10 @@ double IdlePeakMiB(const std::string& program) {
     return KiBToMiB(run.peakResidentKiB);
 }
 
+double Best(const Outcome& outcome) {
+    return *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end());
+}
+
 // Memory is shown whole, and above what the loader's program takes idle (its
 // libraries), as a multiple of the picture at 4 bytes per pixel.
 void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contenders,
@@ -141,10 +145,8 @@ void PrintFileTable(const BenchFile& file, const std::vector<Contender>& contend
         const double ms = Median(outcome.milliseconds);
         const double peak = Median(outcome.peakMiB);
         std::printf("  %-22s %2d B/px %10.1f %8.1f %11.2fx %8.0f %13.1f %16.2fx\n", contender.name.c_str(),
-                    outcome.picture.bytesPerPixel, ms,
-                    *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end()),
-                    ownMs > 0 ? ms / ownMs : 0.0, Median(outcome.cpuMilliseconds), peak,
-                    (peak - idleMiB.at(contender.program)) / pictureMiB);
+                    outcome.picture.bytesPerPixel, ms, Best(outcome), ownMs > 0 ? ms / ownMs : 0.0,
+                    Median(outcome.cpuMilliseconds), peak, (peak - idleMiB.at(contender.program)) / pictureMiB);
     }
 }
 
@@ -170,10 +172,6 @@ std::string FastestPeer(const std::map<std::string, Outcome>& outcomes) {
         if (fastest.empty() || Median(outcome.milliseconds) < Median(outcomes.at(fastest).milliseconds)) fastest = name;
     }
     return fastest;
-}
-
-double Best(const Outcome& outcome) {
-    return *std::min_element(outcome.milliseconds.begin(), outcome.milliseconds.end());
 }
 
 // The targets, reported and never enforced: on every file, at most 1.3 times

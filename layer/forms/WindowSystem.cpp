@@ -16,18 +16,25 @@ std::string Variable(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// The entries of a list such as "wayland;xcb" or "/a:/b", empty ones left out.
+std::vector<std::string_view> Entries(std::string_view list, char separator) {
+    std::vector<std::string_view> entries;
+    while (!list.empty()) {
+        const std::string_view entry = list.substr(0, list.find(separator));
+        list.remove_prefix(std::min(list.size(), entry.size() + 1));
+        if (!entry.empty()) entries.push_back(entry);
+    }
+    return entries;
+}
+
 // The platforms the toolkit tries, in order, by name without their options
 // ("xcb:option" is "xcb"). Left to choose, it tries Wayland first where the
 // session or a Wayland display says so, then X11.
 std::vector<std::string> PlatformsTried(const DisplayEnvironment& environment) {
     std::vector<std::string> names;
     if (!environment.platforms.empty()) {
-        std::string_view rest = environment.platforms;
-        while (!rest.empty()) {
-            const std::string_view entry = rest.substr(0, rest.find(';'));
-            rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-            if (!entry.empty()) names.emplace_back(entry.substr(0, entry.find(':')));
-        }
+        for (const std::string_view entry : Entries(environment.platforms, ';'))
+            names.emplace_back(entry.substr(0, entry.find(':')));
         return names;
     }
     if (!environment.waylandDisplay.empty() || environment.sessionType == "wayland") names.emplace_back("wayland");
@@ -43,11 +50,7 @@ bool WaylandPluginInstalled() {
     std::vector<std::filesystem::path> folders = {
         std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms"};
     const std::string extraFolders = Variable("QT_QPA_PLATFORM_PLUGIN_PATH");
-    for (std::string_view rest = extraFolders; !rest.empty();) {
-        const std::string_view folder = rest.substr(0, rest.find(':'));
-        folders.emplace_back(folder);
-        rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
-    }
+    for (const std::string_view folder : Entries(extraFolders, ':')) folders.emplace_back(folder);
     for (const std::filesystem::path& folder : folders) {
         std::error_code error;
         for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;

@@ -29,8 +29,6 @@ public:
     // The background goes wherever it is still pending; nothing is afterwards.
     void FillAll() noexcept;
 
-    bool Empty() const noexcept { return count_ == 0; }
-
 private:
     static constexpr std::size_t kCapacity = 16;
 
