@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // A rectangle in pixel coordinates; right and bottom are exclusive, so an
@@ -17,6 +18,16 @@ struct TRect {
     constexpr std::int32_t Height() const noexcept { return WrappedDifference(Bottom, Top); }
 
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
+
+    // Whether the two share a pixel; an empty rectangle shares none.
+    friend constexpr bool Intersects(const TRect& a, const TRect& b) noexcept {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    }
+    // The pixels the two share, for rectangles that intersect.
+    friend constexpr TRect Intersected(const TRect& a, const TRect& b) noexcept {
+        return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+    }
 
 private:
     static constexpr std::int32_t WrappedDifference(std::int32_t to, std::int32_t from) noexcept {

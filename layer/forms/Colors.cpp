@@ -11,10 +11,7 @@ constexpr TColor SystemColorFlag = 0xFF000000;
 
 Pixel ColorToPixel(TColor color) {
     if ((color & SystemColorFlag) != SystemColorFlag) {
-        const Pixel red = color & 0xFF;
-        const Pixel green = (color >> 8) & 0xFF;
-        const Pixel blue = (color >> 16) & 0xFF;
-        return 0xFF000000 | red << 16 | green << 8 | blue;
+        return OpaquePixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     }
     const QPalette palette = QGuiApplication::palette();
     const QPalette::ColorRole role = color == clWindowText ? QPalette::WindowText : QPalette::Button;

@@ -102,7 +102,7 @@ PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
 }
 
 std::exception_ptr FormWindow::EraseAndPaint(const PixelSurface& surface) {
-    const Pixel background = ColorToPixel(form_.Color()) | 0xFF000000;  // opaque in every backing store format
+    const Pixel background = ColorToPixel(form_.Color()) | kOpaque;
     return form_.PaintClientArea(surface, background);
 }
 

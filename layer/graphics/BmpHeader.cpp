@@ -145,7 +145,7 @@ void ReadColourTable(BufferedReader& file, const RawHeader& raw, BmpInfo& info) 
     const std::uint64_t count = raw.usedColours != 0 ? raw.usedColours : fullCount;
     const std::uint64_t entryBytes = core ? 3 : 4;
     if (count * entryBytes > file.Remaining()) ThrowReadError();
-    info.palette.fill(0xFF000000);
+    info.palette.fill(kOpaque);
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, info.palette.size()));
     LittleEndianCursor table(file.ReadExact(kept * entryBytes));
     for (std::size_t i = 0; i < kept; ++i) {
@@ -153,7 +153,7 @@ void ReadColourTable(BufferedReader& file, const RawHeader& raw, BmpInfo& info) 
         const std::uint32_t green = table.U8();
         const std::uint32_t red = table.U8();
         if (!core) table.Skip(1);  // reserved
-        info.palette[i] = 0xFF000000u | red << 16 | green << 8 | blue;
+        info.palette[i] = OpaquePixel(red, green, blue);
     }
     file.Skip((count - kept) * entryBytes);
 }

@@ -4,19 +4,11 @@
 
 namespace {
 
-bool Overlap(const TRect& a, const TRect& b) noexcept {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-TRect Intersection(const TRect& a, const TRect& b) noexcept {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
 // `from` less the part of it that `hole` overlaps, as up to four disjoint
 // rectangles written to `pieces`: the full-width bands above and below the
 // hole, then what lies left and right of it. Returns how many.
 std::size_t Subtract(const TRect& from, const TRect& hole, TRect* pieces) noexcept {
-    const TRect cut = Intersection(from, hole);
+    const TRect cut = Intersected(from, hole);
     std::size_t count = 0;
     if (from.Top < cut.Top) pieces[count++] = {from.Left, from.Top, from.Right, cut.Top};
     if (cut.Bottom < from.Bottom) pieces[count++] = {from.Left, cut.Bottom, from.Right, from.Bottom};
@@ -41,7 +33,7 @@ void PendingBackground::Cover(const TRect& area) noexcept {
     std::array<TRect, kCapacity * 4> remaining;
     std::size_t count = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (Overlap(areas_[i], area)) {
+        if (Intersects(areas_[i], area)) {
             count += Subtract(areas_[i], area, &remaining[count]);
         } else {
             remaining[count++] = areas_[i];
@@ -57,7 +49,7 @@ void PendingBackground::Cover(const TRect& area) noexcept {
 
 void PendingBackground::FillUnder(const TRect& area) noexcept {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (Overlap(areas_[i], area)) Fill(Intersection(areas_[i], area));
+        if (Intersects(areas_[i], area)) Fill(Intersected(areas_[i], area));
     }
     Cover(area);
 }

@@ -7,6 +7,15 @@
 // toolkit draws without conversion. A canvas copies colour only; alpha is never shown.
 using Pixel = std::uint32_t;
 
+// Decoded pixels and the form's background are opaque, so that every
+// backing store format shows them alike.
+inline constexpr Pixel kOpaque = 0xFF000000;
+
+// An opaque pixel of 8-bit channels.
+constexpr Pixel OpaquePixel(std::uint32_t red, std::uint32_t green, std::uint32_t blue) noexcept {
+    return kOpaque | red << 16 | green << 8 | blue;
+}
+
 // Pixels that someone else owns (a bitmap, or a form's off-screen buffer
 // during a paint), as a decoder writes them and a canvas draws on them.
 struct PixelSurface {

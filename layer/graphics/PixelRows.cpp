@@ -3,22 +3,16 @@
 #include <cstring>
 
 #include "IndexLookup.h"
+#include "LittleEndian.h"
+#include "Processor.h"
 #include "TrueColour.h"
 
 namespace bmp {
 
 namespace {
 
-constexpr Pixel kOpaque = 0xFF000000;
-
-std::uint32_t Word16(const std::uint8_t* bytes) noexcept { return bytes[0] | bytes[1] << 8; }
-
-std::uint32_t Word32(const std::uint8_t* bytes) noexcept {
-    return Word16(bytes) | std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-}
-
 Pixel FromMasks(std::uint32_t stored, const Channel& r, const Channel& g, const Channel& b) noexcept {
-    return kOpaque | r.Scaled(stored) << 16 | g.Scaled(stored) << 8 | b.Scaled(stored);
+    return OpaquePixel(r.Scaled(stored), g.Scaled(stored), b.Scaled(stored));
 }
 
 // The pixels that each unit of stored indices shows, in order: a unit (one
@@ -60,7 +54,7 @@ struct PixelConverters {
         const Pixel* colours = rows.unitColours_.data();
         const std::size_t whole = count / UnitPixels;
         for (std::size_t i = 0; i < whole; ++i, stored += UnitBytes) {
-            const std::size_t unit = UnitBytes == 1 ? stored[0] : Word16(stored);
+            const std::size_t unit = UnitBytes == 1 ? stored[0] : Load16(stored);
             std::memcpy(out + i * UnitPixels, colours + unit * UnitPixels, sizeof(Pixel) * UnitPixels);
         }
         // A row can end inside a unit: its last pixels lie in the unit's first
@@ -95,12 +89,12 @@ struct PixelConverters {
     }
 
     static void Table16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[Word16(stored + 2 * i)];
+        for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[Load16(stored + 2 * i)];
     }
 
     static void Masked16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
-        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Word16(stored + 2 * i), r, g, b);
+        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load16(stored + 2 * i), r, g, b);
     }
 
     static void Rgb24(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
@@ -117,7 +111,7 @@ struct PixelConverters {
 
     static void Masked32(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
-        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Word32(stored + 4 * i), r, g, b);
+        for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load32(stored + 4 * i), r, g, b);
     }
 };
 

@@ -1,30 +1,15 @@
 #include "TrueColour.h"
 
-#include <bit>
-#include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define PANORAMA_X86 1
-#endif
+#include "LittleEndian.h"
+#include "Processor.h"
 
 namespace bmp {
 
 namespace {
 
-constexpr Pixel kOpaque = 0xFF000000;
-
-// The file's words are little-endian; the loads below take them in the
-// host's order, and the vector code takes a register's lanes for them.
-static_assert(std::endian::native == std::endian::little, "pixel loads read little-endian words in host order");
-
-std::uint32_t Load32(const std::uint8_t* bytes) noexcept {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
 #if defined(PANORAMA_X86)
+// The vector code takes a register's lanes for the file's little-endian words.
+
 // One channel's short scale, in every 16-bit lane of a register.
 struct Lanes {
     explicit Lanes(const ShortScale& scale) noexcept
@@ -72,8 +57,8 @@ void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t*
                     Pixel* out) noexcept {
     const auto& [red, green, blue] = scales;
     for (std::size_t i = ConvertWordEights(scales, stored, count, out); i < count; ++i) {
-        const auto word = static_cast<std::uint16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
-        out[i] = kOpaque | red.Scaled(word) << 16 | green.Scaled(word) << 8 | blue.Scaled(word);
+        const std::uint16_t word = Load16(stored + 2 * i);
+        out[i] = OpaquePixel(red.Scaled(word), green.Scaled(word), blue.Scaled(word));
     }
 }
 
@@ -88,7 +73,7 @@ void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noe
         out[i + 3] = kOpaque | w2 >> 8;
     }
     for (; i < count; ++i, stored += 3) {
-        out[i] = kOpaque | std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[1]} << 8 | stored[0];
+        out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
     }
 }
 
@@ -97,8 +82,6 @@ void ConvertRgb32(const std::uint8_t* stored, std::size_t count, Pixel* out) noe
 }
 
 #if defined(PANORAMA_X86)
-bool HasSsse3() noexcept { return __builtin_cpu_supports("ssse3"); }
-
 // Four pixels from each 16 bytes loaded, of which the first 12 are theirs:
 // one shuffle spreads them into lanes and the alpha goes on top. A load
 // never reaches past the last pixel, so the last pixels go the scalar way.
@@ -114,7 +97,6 @@ __attribute__((target("ssse3"))) void ConvertRgb24Ssse3(const std::uint8_t* stor
     ConvertRgb24(stored + 3 * i, count - i, out + i);
 }
 #else
-bool HasSsse3() noexcept { return false; }
 void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     ConvertRgb24(stored, count, out);
 }

@@ -1,35 +1,17 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "LittleEndian.h"
 #include "Pixel.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define PANORAMA_AVX512 1
-// Code for processors with AVX-512 F, BW and VL (all of which have
-// PREFETCHW), chosen where HasAvx512(). Where GCC vectorises a loop there by
-// itself, it takes 256-bit registers: once code touches a 512-bit register,
-// the core runs slower for milliseconds (scalar code took 15 % longer on the
-// Xeon measured), the kernel's clearing of the picture's fresh pages too, and
-// only the 8-bit lookups gain enough from those registers to pay for that.
-#if defined(__clang__)
-#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw")))
-#else
-#define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw,prefer-vector-width=256")))
-#endif
-#endif
+#include "Processor.h"
 
 namespace bmp {
 
 using Palette = std::array<Pixel, 256>;
-
-// The lookups below read the file's bytes as little-endian words in host order.
-static_assert(std::endian::native == std::endian::little, "index loads read little-endian words in host order");
 
 // `count` 8-bit indices' colours, eight indices a load and two pixels a
 // store: a load and a store per pixel are what bound a lookup, and fewer
@@ -38,8 +20,7 @@ inline void LookUpIndices8(const Palette& palette, const std::uint8_t* indices, 
                            Pixel* out) noexcept {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, indices + i, 8);
+        const std::uint64_t eight = Load64(indices + i);
         for (unsigned k = 0; k < 8; k += 2) {
             const std::uint64_t two =
                 palette[eight >> (8 * k) & 0xFF] | std::uint64_t{palette[eight >> (8 * k + 8) & 0xFF]} << 32;
@@ -50,12 +31,6 @@ inline void LookUpIndices8(const Palette& palette, const std::uint8_t* indices, 
 }
 
 #if defined(PANORAMA_AVX512)
-// Whether the processor has AVX-512 F, BW and VL, and the system saves their registers.
-inline bool HasAvx512() noexcept {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
-}
-
 // A colour table held in sixteen 512-bit registers, from which sixteen
 // indices are looked up at once by permutes, with no load of an entry: a
 // lookup costs a load and a store a pixel otherwise. (AVX-512 gathers, which
@@ -146,8 +121,6 @@ private:
 
     __m256i low_, high_;
 };
-#else
-inline bool HasAvx512() noexcept { return false; }
 #endif
 
 }  // namespace bmp

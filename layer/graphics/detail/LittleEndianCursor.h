@@ -5,27 +5,21 @@
 #include <span>
 
 #include "GraphicsErrors.h"
+#include "LittleEndian.h"
 
 namespace bmp {
 
 // Reads fields front to back from bytes in memory, such as a header that
 // BufferedReader::ReadExact handed out whole. BMP files store every number
-// least significant byte first; the bytes are assembled in that order, so the
-// host's own order does not matter. Reading past the bytes throws EReadError,
-// as a file ending there would.
+// least significant byte first, as the conversions' loads read them. Reading
+// past the bytes throws EReadError, as a file ending there would.
 class LittleEndianCursor {
 public:
     explicit LittleEndianCursor(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
 
     std::uint8_t U8() { return Take(1)[0]; }
-    std::uint16_t U16() {
-        const std::span<const std::uint8_t> b = Take(2);
-        return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-    }
-    std::uint32_t U32() {
-        const std::span<const std::uint8_t> b = Take(4);
-        return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-    }
+    std::uint16_t U16() { return Load16(Take(2).data()); }
+    std::uint32_t U32() { return Load32(Take(4).data()); }
     // Stored in two's complement.
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
     void Skip(std::size_t count) { Take(count); }

@@ -21,9 +21,8 @@ void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t*
 // `count` pixels of three bytes: blue, green, red.
 void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
 
-// The same with SSSE3, for processors that have it (HasSsse3).
+// The same with SSSE3, for processors that have it (HasSsse3 in Processor.h).
 void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
-bool HasSsse3() noexcept;
 
 // `count` 32-bit words of 0xXXRRGGBB, the top byte unused.
 void ConvertRgb32(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept;
