@@ -1,6 +1,7 @@
 // The picture reader on arbitrary bytes: it must refuse them with one of its
 // errors or decode them, never crash, read or write out of bounds, or hang;
-// and its portable conversions must show what its fastest ones show.
+// and its portable conversions, and the rows shared among several threads,
+// must show what its fastest ones show on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "Exceptions.h"
 
 namespace {
+
+// Enough to split the rows of a small picture several ways.
+constexpr unsigned kSeveralThreads = 3;
 
 bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
@@ -29,13 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BmpLimits limits{.maxPixels = std::uint64_t{1} << 18};
     PixelBuffer fastest;
     try {
-        fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest);
+        fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
     } catch (const Exception&) {
         return 0;  // refused with one of the reader's errors: fine
     }
     if (fastest.Width() < 0 || fastest.Height() < 0) __builtin_trap();
     try {
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads)))
+            __builtin_trap();
     } catch (const Exception&) {
         __builtin_trap();  // the same bytes, refused the second time
     }

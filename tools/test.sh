@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with warnings as errors, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# bounded run of the picture reader's fuzzer. Exits non-zero on any failure.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the picture
+# tests under ThreadSanitizer, and a bounded run of the picture reader's
+# fuzzer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -45,6 +46,12 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORA
 cmake --build build/sanitize -j "$jobs"
 # The end-to-end tests drive the release program; here the in-process ones run.
 run_ctest --test-dir build/sanitize -LE e2e
+
+echo "== thread sanitizer build (the picture tests)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
+  -DPANORAMA_SANITIZE_THREAD=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target graphics_test bmp2pam_test
+run_ctest --test-dir build/tsan/tests/graphics
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"

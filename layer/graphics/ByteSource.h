@@ -14,7 +14,7 @@ public:
 
     // Copies up to destination.size() bytes from `offset` and returns how many
     // it copied: fewer only where the bytes end. Throws EReadError when the
-    // bytes cannot be read.
+    // bytes cannot be read. Several threads may call it at once.
     virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) = 0;
 };
 

@@ -50,13 +50,21 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
     return pixels;
 }
 
-// Decodes with the fastest conversions this processor has, and checks that
-// the portable ones alone give the same picture.
+// Threads enough to split the rows of a small picture several ways, one of
+// them shorter than the others.
+inline constexpr unsigned kSeveralThreads = 3;
+
+// Decodes with the fastest conversions this processor has on one thread, and
+// checks that the portable ones alone, and the rows shared among several
+// threads, give the same picture.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
-    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest);
-    const PixelBuffer portable = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable);
+    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
+    const PixelBuffer portable = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1);
     EXPECT_TRUE(fastest.Width() == portable.Width() && PixelsOf(fastest) == PixelsOf(portable))
         << "the portable conversions show another picture";
+    const PixelBuffer shared = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads);
+    EXPECT_TRUE(fastest.Width() == shared.Width() && PixelsOf(fastest) == PixelsOf(shared))
+        << "the rows shared among threads show another picture";
     return fastest;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,14 @@ public:
     std::uint64_t Position() const noexcept { return position_; }
     std::uint64_t Remaining() const noexcept { return end_ - position_; }
     std::size_t Capacity() const noexcept { return capacity_; }
+
+    // Reads [begin, end) of the same source from here on, through the same
+    // buffer: whatever it held is dropped.
+    void Restart(std::uint64_t begin, std::uint64_t end) noexcept {
+        position_ = begin;
+        end_ = std::max(begin, end);
+        head_ = tail_ = 0;
+    }
 
     // The next min(count, Capacity()) bytes, or fewer where the range or the
     // source ends. They stay valid until the next call.

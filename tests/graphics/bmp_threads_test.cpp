@@ -1,0 +1,83 @@
+// A read that fails while the rows are shared among threads: the load gives
+// the one read error, and no thread outlives it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <iterator>
+
+#include "Fixtures.h"
+#include "GraphicsErrors.h"
+
+namespace {
+
+using namespace bmpwriter;
+
+// Bytes in memory whose reads of the pixel data fail from `failFrom` on;
+// those of the headers, which start before the pixel data, do not.
+class FailingSource final : public ByteSource {
+public:
+    FailingSource(std::span<const std::uint8_t> bytes, std::uint64_t pixelDataBegin, std::uint64_t failFrom)
+        : bytes_(bytes), pixelDataBegin_(pixelDataBegin), failFrom_(failFrom) {}
+
+    std::atomic<int> failures{0};  // reads that failed
+
+    std::uint64_t Length() const noexcept override { return bytes_.Length(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) override {
+        if (offset >= pixelDataBegin_ && offset + destination.size() > failFrom_) {
+            ++failures;
+            ThrowReadError();
+        }
+        return bytes_.ReadAt(offset, destination);
+    }
+
+private:
+    MemorySource bytes_;
+    std::uint64_t pixelDataBegin_;
+    std::uint64_t failFrom_;
+};
+
+std::ptrdiff_t RunningThreads() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+}
+
+struct FaultCase {
+    const char* name;
+    double failAt;  // where in the pixel data, as a share of it
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadFailsInAShare : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ReadFailsInAShare, GivesTheReadErrorOnceEveryThreadHasStopped) {
+    constexpr std::int32_t kWidth = 40, kHeight = 90;
+    constexpr std::uint64_t kRowBytes = kWidth * 3;
+    const std::vector<std::uint8_t> file = Encode({.width = kWidth, .height = kHeight, .bitsPerPixel = 24},
+                                                  std::vector<std::uint32_t>(kWidth * kHeight, 0x123456));
+    const std::uint64_t pixelDataBegin = file.size() - kRowBytes * kHeight;
+    FailingSource source(file, pixelDataBegin,
+                         pixelDataBegin + static_cast<std::uint64_t>(GetParam().failAt * kRowBytes * kHeight));
+    // A load that succeeds first, so that a thread the runtime starts with the
+    // first one (a sanitizer's) is among those counted before.
+    MemorySource intact(file);
+    ASSERT_EQ(bmp::DecodeBmpWith(intact, {}, bmp::Instructions::Fastest, 8).Width(), kWidth);
+    const std::ptrdiff_t threadsBefore = RunningThreads();
+    for (const unsigned threads : {2u, kSeveralThreads, 8u}) {
+        PixelBuffer picture;
+        EXPECT_EQ(FailureOf([&] { picture = bmp::DecodeBmpWith(source, {}, bmp::Instructions::Fastest, threads); }),
+                  kReadError)
+            << threads << " threads";
+        EXPECT_GT(source.failures.exchange(0), 0) << "the pixel data's reads never failed";
+        EXPECT_EQ(picture.Width(), 0);
+        EXPECT_EQ(RunningThreads(), threadsBefore) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, ReadFailsInAShare,
+                         testing::Values(FaultCase{"FirstRow", 0.0}, FaultCase{"Middle", 0.5},
+                                         FaultCase{"LastRow", 0.999}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
