@@ -11,6 +11,7 @@
 #include "DefaultTitle.h"
 #include "ErrorBox.h"
 #include "Form.h"
+#include "FormWindow.h"
 #include "ReportCurrentException.h"
 #include "Resources.h"
 #include "WindowSystem.h"
@@ -99,6 +100,10 @@ void TApplication::Terminate() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
 }
 
+void TApplication::FormClosed(const TForm& form) {
+    if (&form == mainForm_) Terminate();
+}
+
 void TApplication::HandleException(TObject*) noexcept {
     if (!std::current_exception()) return;
     try {
@@ -124,7 +129,7 @@ void TApplication::ShowException(const Exception& error) {
     Initialize();
     std::string text = error.Message();
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
-    ShowErrorBox(text, title_, mainForm_);
+    ShowErrorBox(text, title_, mainForm_ == nullptr ? nullptr : &mainForm_->Window());
 }
 
 void TApplication::Removing(const TComponent& component) noexcept {

@@ -34,6 +34,8 @@ public:
     void Shutdown() noexcept;
     // Ends the event loop, including any message box open in it.
     void Terminate();
+    // Told by a form that it has closed; the main form's close ends the program.
+    void FormClosed(const TForm& form);
 
     // Shows the exception being handled; call it only inside a catch block.
     void HandleException(TObject* sender) noexcept;

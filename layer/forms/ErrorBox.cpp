@@ -7,10 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
+#include <QWidget>
 #include <QWindow>
-
-#include "Form.h"
-#include "FormWindow.h"
 
 namespace {
 
@@ -74,15 +72,15 @@ private:
 
 }  // namespace
 
-void ShowErrorBox(const std::string& text, const std::string& title, const TForm* owner) {
+void ShowErrorBox(const std::string& text, const std::string& title, const QWidget* owner) {
     ErrorBoxDialog box(QString::fromStdString(text), QString::fromStdString(title));
     // Over a window on screen the box is that window's transient, as a dialog of
     // it: the window manager keeps it above the window and minimises the two
     // together, never the box alone over a window it blocks. Without one the
     // toolkit makes the box a transient of the program as a whole.
-    if (owner != nullptr && owner->Window().isVisible()) {
+    if (owner != nullptr && owner->isVisible()) {
         box.winId();  // the box's own window, to be given its parent before it is shown
-        box.windowHandle()->setTransientParent(owner->Window().windowHandle());
+        box.windowHandle()->setTransientParent(owner->windowHandle());
     }
     box.exec();
 }

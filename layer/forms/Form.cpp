@@ -5,8 +5,10 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "Application.h"
+#include "ControlWidget.h"
 #include "Exceptions.h"
 #include "FormReader.h"
 #include "FormWindow.h"
@@ -66,7 +68,7 @@ void TForm::BuildFromDescription() {
     for (char& c : resourceName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::optional<std::string> description = FindResource(resourceName);
     if (!description) throw EReadError("Resource " + resourceName + " not found");
-    ReadForm(*this, *description);
+    ReadForm(*this, Published(), Properties(), *description);
     // The form is complete: OnCreate may use every component.
     CallFromToolkit(this, [this] {
         if (OnCreate) OnCreate(this);
@@ -145,9 +147,28 @@ void TForm::Repaint() {
     Update();
 }
 
-std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface, Pixel background) noexcept {
+void TForm::InsertControl(TControl& control) {
+    QWidget& widget = *control.Widget().widget;
+    widget.setParent(window_.get());
+    widget.show();  // shown with the form
+}
+
+void TForm::ChainTabOrder() {
+    std::vector<TControl*> controls;
+    for (std::size_t i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(&Components(i));
+        if (control != nullptr && control->Parent() == this) controls.push_back(control);
+    }
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        QWidget::setTabOrder(controls[i - 1]->Widget().widget.get(), controls[i]->Widget().widget.get());
+    }
+}
+
+std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface) noexcept {
     paintPending_ = false;
-    canvas_.BindErased(surface, background);
+    canvas_.BindErased(surface, ColorToPixel(color_) | kOpaque);
     std::exception_ptr error;
     try {
         if (OnPaint) OnPaint(this);
@@ -162,33 +183,31 @@ bool TForm::QueryClose() {
     TCloseAction action = TCloseAction::caHide;
     if (OnClose) OnClose(this, action);
     if (action == TCloseAction::caNone) return false;
-    if (Application->MainForm() == this) Application->Terminate();
+    Application->FormClosed(*this);
     return true;
 }
 
 std::span<const PublishedProperty> TForm::Properties() {
     using Value = DescriptionValue;
-    static const PublishedProperty properties[] = {
-        IntProperty<TForm>("Left", &TForm::SetLeft),
-        IntProperty<TForm>("Top", &TForm::SetTop),
-        IntProperty<TForm>("Width", &TForm::SetWidth),
-        IntProperty<TForm>("Height", &TForm::SetHeight),
-        StringProperty<TForm>("Caption", &TForm::SetCaption),
-        Property<TForm>("Color", &TForm::SetColor, ColorValue),
-        FontProperty("Font.Name", &TFont::Name, &Value::AsString),
-        FontProperty("Font.Height", &TFont::Height, &Value::AsInt32),
-        FontProperty("Font.Charset", &TFont::Charset, CharsetValue),
-        FontProperty("Font.Color", &TFont::Color, ColorValue),
-        FontProperty("Font.Style", &TFont::Style, FontStylesValue),
-        BoolProperty<TForm>("OldCreateOrder", &TForm::OldCreateOrder),
-        EnumProperty<TForm>("Position", &TForm::SetPosition,
-                            {{"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}}),
-        BoolProperty<TForm>("Scaled", &TForm::Scaled),
-        IntProperty<TForm>("PixelsPerInch", &TForm::PixelsPerInch),
-        IntProperty<TForm>("TextHeight", &TForm::TextHeight),
-        EventProperty<TForm>("OnCreate", &TForm::OnCreate),
-        EventProperty<TForm>("OnPaint", &TForm::OnPaint),
-        EventProperty<TForm>("OnClose", &TForm::OnClose),
-    };
+    static const std::vector<PublishedProperty> properties = PublishedTable(
+        BoundsProperties<TForm>(),
+        {
+            StringProperty<TForm>("Caption", &TForm::SetCaption),
+            Property<TForm>("Color", &TForm::SetColor, ColorValue),
+            FontProperty("Font.Name", &TFont::Name, &Value::AsString),
+            FontProperty("Font.Height", &TFont::Height, &Value::AsInt32),
+            FontProperty("Font.Charset", &TFont::Charset, CharsetValue),
+            FontProperty("Font.Color", &TFont::Color, ColorValue),
+            FontProperty("Font.Style", &TFont::Style, FontStylesValue),
+            BoolProperty<TForm>("OldCreateOrder", &TForm::OldCreateOrder),
+            EnumProperty<TForm>("Position", &TForm::SetPosition,
+                                {{"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}}),
+            BoolProperty<TForm>("Scaled", &TForm::Scaled),
+            IntProperty<TForm>("PixelsPerInch", &TForm::PixelsPerInch),
+            IntProperty<TForm>("TextHeight", &TForm::TextHeight),
+            EventProperty<TForm>("OnCreate", &TForm::OnCreate),
+            EventProperty<TForm>("OnPaint", &TForm::OnPaint),
+            EventProperty<TForm>("OnClose", &TForm::OnClose),
+        });
     return properties;
 }

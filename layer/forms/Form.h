@@ -9,6 +9,7 @@
 #include "Canvas.h"
 #include "Colors.h"
 #include "Component.h"
+#include "Control.h"
 #include "Events.h"
 #include "Font.h"
 #include "Published.h"
@@ -23,8 +24,9 @@ class FormWindow;  // the toolkit's window behind a form, private to the layer
 // included as far as the window manager reports one; the client area is what
 // remains. Every paint is composed off-screen (erased with Color, then
 // OnPaint drawing through Canvas) and reaches the screen in one transfer;
-// the erase writes only the pixels that OnPaint leaves to it.
-class TForm : public TComponent {
+// the erase writes only the pixels that OnPaint leaves to it. The controls
+// it owns lie on its client area.
+class TForm : public TComponent, public ControlParent {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
@@ -38,13 +40,14 @@ public:
     // The properties that a form description may set on a form.
     static std::span<const PublishedProperty> Properties();
 
+    // The outer frame on the screen; the client area lies inside it.
     std::int32_t Left() const;
-    std::int32_t Top() const;
-    std::int32_t Width() const;
-    std::int32_t Height() const;
     void SetLeft(std::int32_t left);
+    std::int32_t Top() const;
     void SetTop(std::int32_t top);
+    std::int32_t Width() const;
     void SetWidth(std::int32_t width);
+    std::int32_t Height() const;
     void SetHeight(std::int32_t height);
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
@@ -76,7 +79,7 @@ public:
     TCanvas& Canvas() noexcept { return canvas_; }
 
     void Show();
-    void Close();       // asks OnClose; closing the main form ends the program
+    void Close();       // asks OnClose, and tells the application once the form has closed
     void Invalidate();  // the client area is painted again soon
     void Update();      // carries out a pending paint now
     void Repaint();     // both, before it returns
@@ -87,11 +90,15 @@ public:
 
     FormWindow& Window() const noexcept { return *window_; }
 
+    void InsertControl(TControl& control) override;
+    void ChainTabOrder() override;
+
 private:
     friend class FormWindow;
-    // Runs OnPaint on `surface` erased with `background`; returns what it
-    // threw, to be shown after the paint.
-    std::exception_ptr PaintClientArea(const PixelSurface& surface, Pixel background) noexcept;
+    // Runs OnPaint on `surface` erased with the form's colour; returns what
+    // it threw, to be shown after the paint.
+    std::exception_ptr PaintClientArea(const PixelSurface& surface) noexcept;
+    // Asks OnClose whether the form may close; once it may, the form has closed.
     bool QueryClose();
 
     std::unique_ptr<FormWindow> window_;

@@ -6,22 +6,22 @@
 
 #include "ClassRegistry.h"
 #include "Exceptions.h"
-#include "Form.h"
 #include "FormDescription.h"
 
 namespace {
 
 class Reader {
 public:
-    explicit Reader(TForm& root) : root_(root), handlers_(root, root.Published()) {}
+    Reader(TComponent& root, const PublishedMembers& members, std::span<const PublishedProperty> properties)
+        : root_(root), members_(members), properties_(properties), handlers_(root, members) {}
 
     void ReadRoot(const DescribedComponent& described) {
-        if (described.className != root_.Published().className) {
+        if (described.className != members_.className) {
             Fail(described.name, "the description is of class " + described.className + ", the form of class " +
-                                     std::string(root_.Published().className));
+                                     std::string(members_.className));
         }
         root_.SetName(described.name);
-        AssignProperties(root_, TForm::Properties(), described);
+        AssignProperties(root_, properties_, described);
         for (const DescribedComponent& child : described.children) ReadChild(child);
     }
 
@@ -41,7 +41,7 @@ private:
         }
         TComponent& component = componentClass->create(root_);
         component.SetName(described.name);
-        if (const PublishedField* field = root_.Published().FindField(described.name)) {
+        if (const PublishedField* field = members_.FindField(described.name)) {
             if (!field->assign(root_, component)) {
                 Fail(described.name, "Field " + described.name + " does not hold a " + described.className);
             }
@@ -64,11 +64,16 @@ private:
         }
     }
 
-    TForm& root_;
+    TComponent& root_;
+    const PublishedMembers& members_;
+    std::span<const PublishedProperty> properties_;
     const FormHandlers handlers_;
     std::set<std::string> names_;
 };
 
 }  // namespace
 
-void ReadForm(TForm& form, std::string_view description) { Reader(form).ReadRoot(ParseFormDescription(description)); }
+void ReadForm(TComponent& form, const PublishedMembers& members, std::span<const PublishedProperty> properties,
+              std::string_view description) {
+    Reader(form, members, properties).ReadRoot(ParseFormDescription(description));
+}

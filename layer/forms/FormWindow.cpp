@@ -19,7 +19,7 @@ FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form),
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     outerSize_ = size();
-    ExposeFormWindowsAsWindows();
+    ExposeAsWindows<FormWindow>();
 }
 
 QMargins FormWindow::FrameMargins() const {
@@ -101,11 +101,6 @@ PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
     return {origin, client.width(), client.height(), stride};
 }
 
-std::exception_ptr FormWindow::EraseAndPaint(const PixelSurface& surface) {
-    const Pixel background = ColorToPixel(form_.Color()) | kOpaque;
-    return form_.PaintClientArea(surface, background);
-}
-
 // Double buffering: the form is erased and painted off-screen, in the backing
 // store or in an image of its own, and the toolkit puts the result on the
 // screen in one transfer, so the erased background never shows alone. The
@@ -118,12 +113,12 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     static_assert(sizeof(Pixel) == 4);
     if (const PixelSurface direct = BackingStoreSurface(event->region()); direct.bits != nullptr) {
         buffer_ = QImage();
-        error = EraseAndPaint(direct);
+        error = form_.PaintClientArea(direct);
     } else {
         if (buffer_.size() != client) buffer_ = QImage(client, QImage::Format_RGB32);
         if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
-        error = EraseAndPaint({reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
-                               buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
+        error = form_.PaintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
+                                       buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
         QPainter(this).drawImage(0, 0, buffer_);
     }
     if (error) paintErrors_.ShowLater(&form_, error);

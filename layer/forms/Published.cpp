@@ -14,6 +14,13 @@ const Member* FindByName(const std::vector<Member>& members, std::string_view na
 
 }  // namespace
 
+std::vector<PublishedProperty> PublishedTable(std::span<const PublishedProperty> inherited,
+                                              std::initializer_list<PublishedProperty> own) {
+    std::vector<PublishedProperty> table(inherited.begin(), inherited.end());
+    table.insert(table.end(), own);
+    return table;
+}
+
 const PublishedField* PublishedMembers::FindField(std::string_view name) const { return FindByName(fields, name); }
 
 const PublishedMethod* PublishedMembers::FindMethod(std::string_view name) const { return FindByName(methods, name); }

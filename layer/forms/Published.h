@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -12,7 +14,6 @@
 #include "Events.h"
 
 class TComponent;
-class TForm;
 
 // What a class publishes to form descriptions, in tables of one line per
 // member: a class lists its properties beside itself, e.g.
@@ -21,10 +22,11 @@ class TForm;
 //   EventProperty<TForm>("OnClose", &TForm::OnClose),
 //
 // and a form class lists its component fields and handlers with PUBLISHED.
+// A form class's members are bound to the form, seen as the component it is.
 
 // How a published handler is bound to one form; the handler's kind is its signature.
 template <class Handler>
-using HandlerBinder = std::function<Handler(TForm& form)>;
+using HandlerBinder = std::function<Handler(TComponent& form)>;
 
 // A form class's published handler.
 struct PublishedMethod {
@@ -35,7 +37,7 @@ struct PublishedMethod {
 // A form class's published component field: false when the component does not fit it.
 struct PublishedField {
     std::string_view name;
-    std::function<bool(TForm& form, TComponent& component)> assign;
+    std::function<bool(TComponent& form, TComponent& component)> assign;
 };
 
 struct PublishedMembers {
@@ -50,7 +52,7 @@ struct PublishedMembers {
 // The handlers of the form that a description is read into, which its events name.
 class FormHandlers {
 public:
-    FormHandlers(TForm& form, const PublishedMembers& members) noexcept : form_(form), members_(members) {}
+    FormHandlers(TComponent& form, const PublishedMembers& members) noexcept : form_(form), members_(members) {}
 
     // The handler that `name` names, bound to the form. Throws EReadError when
     // there is none of that name, or it does not fit this kind of event.
@@ -65,7 +67,7 @@ private:
     const PublishedMethod& FindMethod(const DescriptionValue& name) const;
     [[noreturn]] static void ThrowUnfitting(const DescriptionValue& name);
 
-    TForm& form_;
+    TComponent& form_;
     const PublishedMembers& members_;
 };
 
@@ -74,6 +76,10 @@ struct PublishedProperty {
     std::string_view name;
     std::function<void(TComponent& target, const DescriptionValue& value, const FormHandlers& handlers)> assign;
 };
+
+// A class's table: the rows of the class it derives from, then its own.
+std::vector<PublishedProperty> PublishedTable(std::span<const PublishedProperty> inherited,
+                                              std::initializer_list<PublishedProperty> own);
 
 namespace published_detail {
 
@@ -113,6 +119,13 @@ PublishedProperty IntProperty(std::string_view name, Member member) {
     return Property<T>(name, member, &DescriptionValue::AsInt32);
 }
 
+// Left, Top, Width and Height, through T's setters of those names.
+template <class T>
+std::array<PublishedProperty, 4> BoundsProperties() {
+    return {IntProperty<T>("Left", &T::SetLeft), IntProperty<T>("Top", &T::SetTop),
+            IntProperty<T>("Width", &T::SetWidth), IntProperty<T>("Height", &T::SetHeight)};
+}
+
 template <class T, class Member>
 PublishedProperty StringProperty(std::string_view name, Member member) {
     return Property<T>(name, member, &DescriptionValue::AsString);
@@ -146,7 +159,7 @@ PublishedProperty EventProperty(std::string_view name, Member member) {
 
 template <class Form, class Component>
 PublishedField PublishedMember(std::string_view name, Component* Form::*field) {
-    return {name, [field](TForm& form, TComponent& component) {
+    return {name, [field](TComponent& form, TComponent& component) {
                 auto* fitting = dynamic_cast<Component*>(&component);
                 if (fitting == nullptr) return false;
                 static_cast<Form&>(form).*field = fitting;
@@ -157,8 +170,9 @@ PublishedField PublishedMember(std::string_view name, Component* Form::*field) {
 template <class Form, class... Arguments>
 PublishedMethod PublishedMember(std::string_view name, void (Form::*handler)(TObject*, Arguments...)) {
     using Handler = std::function<void(TObject*, Arguments...)>;
-    return {name, HandlerBinder<Handler>(
-                      [handler](TForm& form) { return Handler(std::bind_front(handler, &static_cast<Form&>(form))); })};
+    return {name, HandlerBinder<Handler>([handler](TComponent& form) {
+                return Handler(std::bind_front(handler, &static_cast<Form&>(form)));
+            })};
 }
 
 // A published component field or handler of a form class, named as it is

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
-class TForm;
+#include "Component.h"
+#include "Published.h"
 
 // Applies a form description (see FormDescription.h) to `form`: creates each
 // component by its class name, owned by the form, stores it in the form's
@@ -10,4 +12,12 @@ class TForm;
 // published table and binds each event to the form's published handler of
 // that name. A description naming an unknown class, property, value or
 // handler throws EReadError "Error reading <component>.<property>: <reason>".
-void ReadForm(TForm& form, std::string_view description);
+// `members` are the form's published members, `properties` its class's table.
+void ReadForm(TComponent& form, const PublishedMembers& members, std::span<const PublishedProperty> properties,
+              std::string_view description);
+
+// The same for a form of class Form, with what it publishes.
+template <class Form>
+void ReadForm(Form& form, std::string_view description) {
+    ReadForm(form, form.Published(), Form::Properties(), description);
+}

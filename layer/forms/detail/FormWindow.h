@@ -33,7 +33,6 @@ private:
     void FitFrame();
     void MoveToScreenCentre();
     PixelSurface BackingStoreSurface(const QRegion& painted) const;
-    std::exception_ptr EraseAndPaint(const PixelSurface& surface);
 
     TForm& form_;
     QImage buffer_;              // only where the backing store cannot be drawn on; reused while the client size holds
