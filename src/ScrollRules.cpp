@@ -1,34 +1,12 @@
 #include "ScrollRules.h"
 
-#include <utility>
+void ScrollRules::Tick() const noexcept { offset_ = WrappingAdd(offset_, step_); }
 
-ScrollRules::ScrollRules(std::int32_t& offset, std::int32_t& step, RunningSwitch setRunning)
-    : offset_(offset), step_(step), setRunning_(std::move(setRunning)) {}
-
-void ScrollRules::WindowCreated() {
-    setRunning_(false);
-    offset_ = 0;
-}
-
-void ScrollRules::ScrollLeft() {
-    step_ = StepSize;
-    setRunning_(true);
-}
-
-void ScrollRules::Stop() { setRunning_(false); }
-
-void ScrollRules::ScrollRight() {
-    step_ = -StepSize;
-    setRunning_(true);
-}
-
-void ScrollRules::Tick() { offset_ = WrappingAdd(offset_, step_); }
-
-TRect ScrollRules::SourceWindow(std::int32_t clientWidth, std::int32_t clientHeight) const {
+TRect ScrollRules::SourceWindow(std::int32_t clientWidth, std::int32_t clientHeight) const noexcept {
     return TRect{offset_, 0, WrappingAdd(offset_, clientWidth), clientHeight};
 }
 
-TRect ScrollRules::ClientRect(std::int32_t clientWidth, std::int32_t clientHeight) {
+TRect ScrollRules::ClientRect(std::int32_t clientWidth, std::int32_t clientHeight) noexcept {
     return TRect{0, 0, clientWidth, clientHeight};
 }
 

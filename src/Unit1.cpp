@@ -9,10 +9,8 @@ std::unique_ptr<TBitmap> Panorama;
 
 namespace {
 
-// The scroll rules over the view state; ticks run while `timer` is enabled.
-ScrollRules Rules(TTimer& timer) {
-    return ScrollRules(PanOffset, PanStep, [&timer](bool running) { timer.SetEnabled(running); });
-}
+// The scroll rules over the view state; ticks run while Timer1 is enabled.
+constexpr ScrollRules Rules(PanOffset, PanStep);
 
 }  // namespace
 
@@ -44,11 +42,11 @@ void TForm1::FormCreate(TObject*) {
     SetDoubleBuffered(true);
     Panorama = std::make_unique<TBitmap>();
     Panorama->LoadFromFile("panorama.bmp");
-    Rules(*Timer1).WindowCreated();
+    Rules.WindowCreated(*Timer1);
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    Rules(*Timer1).Tick();
+    Rules.Tick();
     Repaint();
 }
 
@@ -56,14 +54,13 @@ void TForm1::FormPaint(TObject*) {
     if (!Panorama) return;
     const std::int32_t height = ClientHeight();
     const std::int32_t width = ClientWidth();
-    Canvas().CopyRect(ScrollRules::ClientRect(width, height), Panorama->Canvas(),
-                      Rules(*Timer1).SourceWindow(width, height));
+    Canvas().CopyRect(ScrollRules::ClientRect(width, height), Panorama->Canvas(), Rules.SourceWindow(width, height));
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) { Panorama.reset(); }
 
-void TForm1::Button2Click(TObject*) { Rules(*Timer1).Stop(); }
+void TForm1::Button2Click(TObject*) { Rules.Stop(*Timer1); }
 
-void TForm1::Button1Click(TObject*) { Rules(*Timer1).ScrollLeft(); }
+void TForm1::Button1Click(TObject*) { Rules.ScrollLeft(*Timer1); }
 
-void TForm1::Button3Click(TObject*) { Rules(*Timer1).ScrollRight(); }
+void TForm1::Button3Click(TObject*) { Rules.ScrollRight(*Timer1); }

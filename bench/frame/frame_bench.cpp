@@ -120,7 +120,7 @@ public:
     }
     double Time(std::int32_t offset) {
         PanOffset = offset;
-        ScrollRules rules(PanOffset, PanStep, [](bool) {});
+        const ScrollRules rules(PanOffset, PanStep);
         const TRect source = rules.SourceWindow(size_.width, size_.height);
         const TRect dest = ScrollRules::ClientRect(size_.width, size_.height);
         return MillisecondsOf([&] { canvas_.CopyRect(dest, Panorama->Canvas(), source); });

@@ -10,22 +10,28 @@
 
 namespace {
 
+// Whether ticks arrive, for the rules on their own.
+struct RunningFlag {
+    bool running = true;  // the tick timer is on until the window's creation switches it off
+    void SetEnabled(bool on) { running = on; }
+};
+
 // The view as the rules see it on their own: position, step and a running flag.
 struct View {
     std::int32_t offset = 0;
     std::int32_t step = 0;
-    bool running = true;  // the tick timer is on until the window's creation switches it off
-    ScrollRules rules{offset, step, [this](bool on) { running = on; }};
+    RunningFlag ticks;
+    ScrollRules rules{offset, step};
 };
 
 // Commands as letters: C created, L "Лева!", S "Стоп", R "Права!", T one tick.
 void Play(View& view, const std::string& commands) {
     for (char command : commands) {
         switch (command) {
-            case 'C': view.rules.WindowCreated(); break;
-            case 'L': view.rules.ScrollLeft(); break;
-            case 'S': view.rules.Stop(); break;
-            case 'R': view.rules.ScrollRight(); break;
+            case 'C': view.rules.WindowCreated(view.ticks); break;
+            case 'L': view.rules.ScrollLeft(view.ticks); break;
+            case 'S': view.rules.Stop(view.ticks); break;
+            case 'R': view.rules.ScrollRight(view.ticks); break;
             case 'T': view.rules.Tick(); break;
             default: FAIL() << "unknown command " << command;
         }
@@ -50,7 +56,7 @@ TEST_P(Commands, LeaveTheViewAsExpected) {
     Play(view, c.commands);
     EXPECT_EQ(view.offset, c.offset);
     EXPECT_EQ(view.step, c.step);
-    EXPECT_EQ(view.running, c.running);
+    EXPECT_EQ(view.ticks.running, c.running);
 }
 
 const std::string twenty(20, 'T');
