@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <cctype>
@@ -71,11 +72,12 @@ void TApplication::Initialize() {
     if (toolkit_ != nullptr) return;
     toolkit_ = std::make_unique<Toolkit>(ProgramName());
     if (QCoreApplication::instance() != nullptr) return;  // someone else runs the toolkit
-    // Forms are laid out in screen pixels and pictures shown pixel for pixel,
-    // whatever the screen's density: the toolkit must not scale them.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // Forms follow the desktop's scale, whatever set it (Xft.dpi, the
+    // toolkit's variables, the Wayland output): their sizes are logical
+    // pixels. A whole-number device pixel ratio shows a picture pixel as an
+    // exact block of screen pixels; fractions still come where the user asks
+    // for them by QT_SCALE_FACTOR, and paints take the nearest whole scale.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // Without a window to open, this ends the program with a line on standard error.
     toolkit_->application = StartToolkit(toolkit_->argumentCount, toolkit_->arguments);
     if (const std::optional<std::string> icon = FindResource("MAINICON")) {

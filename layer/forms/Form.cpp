@@ -83,8 +83,8 @@ void TForm::SetLeft(std::int32_t left) { window_->move(left, Top()); }
 void TForm::SetTop(std::int32_t top) { window_->move(Left(), top); }
 void TForm::SetWidth(std::int32_t width) { window_->SetOuterSize(QSize(width, Height())); }
 void TForm::SetHeight(std::int32_t height) { window_->SetOuterSize(QSize(Width(), height)); }
-std::int32_t TForm::ClientWidth() const { return window_->width(); }
-std::int32_t TForm::ClientHeight() const { return window_->height(); }
+std::int32_t TForm::ClientWidth() const { return window_->CanvasClientSize().width(); }
+std::int32_t TForm::ClientHeight() const { return window_->CanvasClientSize().height(); }
 
 void TForm::SetCaption(std::string caption) {
     caption_ = std::move(caption);
@@ -166,9 +166,9 @@ void TForm::ChainTabOrder() {
     }
 }
 
-std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface) noexcept {
+std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept {
     paintPending_ = false;
-    canvas_.BindErased(surface, ColorToPixel(color_) | kOpaque);
+    canvas_.BindErased(surface, ColorToPixel(color_) | kOpaque, scale);
     std::exception_ptr error;
     try {
         if (OnPaint) OnPaint(this);

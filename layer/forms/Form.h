@@ -49,6 +49,10 @@ public:
     void SetWidth(std::int32_t width);
     std::int32_t Height() const;
     void SetHeight(std::int32_t height);
+    // Sizes are logical pixels, which follow the desktop's scale. The client
+    // area is counted in the canvas's pixels: at 100 %, 200 % and other whole
+    // scales its logical size; at a fraction, its screen pixels over the
+    // nearest whole scale, rounded up.
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
 
@@ -95,9 +99,9 @@ public:
 
 private:
     friend class FormWindow;
-    // Runs OnPaint on `surface` erased with the form's colour; returns what
-    // it threw, to be shown after the paint.
-    std::exception_ptr PaintClientArea(const PixelSurface& surface) noexcept;
+    // Runs OnPaint on `surface` erased with the form's colour, the canvas
+    // bound at `scale`; returns what it threw, to be shown after the paint.
+    std::exception_ptr PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept;
     // Asks OnClose whether the form may close; once it may, the form has closed.
     bool QueryClose();
 

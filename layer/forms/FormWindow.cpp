@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "Form.h"
 #include "FormAccessibility.h"
@@ -76,6 +77,16 @@ bool FormWindow::event(QEvent* event) {
     return handled;
 }
 
+std::int32_t FormWindow::CanvasScale() const { return std::max(1, qRound(devicePixelRatioF())); }
+
+QSize FormWindow::DeviceClientSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+QSize FormWindow::CanvasClientSize() const {
+    const QSize device = DeviceClientSize();
+    const int scale = CanvasScale();
+    return {(device.width() + scale - 1) / scale, (device.height() + scale - 1) / scale};
+}
+
 // The client area's pixels in the toolkit's backing store, when this paint
 // goes there and the form may draw on them as a canvas does: 0xAARRGGBB
 // pixels, one per device pixel, the whole client area to be painted (a paint
@@ -86,19 +97,21 @@ PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
     QBackingStore* store = backingStore();
     QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image) return {};
-    const QRect client(mapTo(window(), QPoint(0, 0)), size());
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
     QPoint redirectOffset;
-    if (redirected(&redirectOffset) != device || redirectOffset != -client.topLeft()) return {};  // as by a grab
+    if (redirected(&redirectOffset) != device || redirectOffset != -origin) return {};  // as by a grab
     auto& image = *static_cast<QImage*>(device);
     const QImage::Format format = image.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
         return {};
-    if (image.devicePixelRatio() != 1.0 || devicePixelRatioF() != 1.0 || !image.isDetached()) return {};
+    const qreal ratio = devicePixelRatioF();
+    if (image.devicePixelRatio() != ratio || !image.isDetached()) return {};
+    const QRect client((QPointF(origin) * ratio).toPoint(), DeviceClientSize());
     if (!image.rect().contains(client) || !(QRegion(rect()) - painted).isEmpty()) return {};
     const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel));
-    Pixel* origin = reinterpret_cast<Pixel*>(image.bits()) + std::ptrdiff_t{client.y()} * stride + client.x();
-    return {origin, client.width(), client.height(), stride};
+    Pixel* bits = reinterpret_cast<Pixel*>(image.bits()) + std::ptrdiff_t{client.y()} * stride + client.x();
+    return {bits, client.width(), client.height(), stride};
 }
 
 // Double buffering: the form is erased and painted off-screen, in the backing
@@ -113,12 +126,16 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     static_assert(sizeof(Pixel) == 4);
     if (const PixelSurface direct = BackingStoreSurface(event->region()); direct.bits != nullptr) {
         buffer_ = QImage();
-        error = form_.PaintClientArea(direct);
+        error = form_.PaintClientArea(direct, CanvasScale());
     } else {
-        if (buffer_.size() != client) buffer_ = QImage(client, QImage::Format_RGB32);
+        // In device pixels, so that the toolkit draws it unscaled.
+        const QSize device = DeviceClientSize();
+        if (buffer_.size() != device) buffer_ = QImage(device, QImage::Format_RGB32);
         if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
-        error = form_.PaintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), client.width(), client.height(),
-                                       buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
+        buffer_.setDevicePixelRatio(devicePixelRatioF());
+        error = form_.PaintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), device.width(), device.height(),
+                                       buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))},
+                                      CanvasScale());
         QPainter(this).drawImage(0, 0, buffer_);
     }
     if (error) paintErrors_.ShowLater(&form_, error);

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "BlockRows.h"
 
 namespace {
 
@@ -32,64 +30,40 @@ TRect Placed(std::int64_t left, std::int64_t top, const Span& columns, const Spa
             static_cast<std::int32_t>(left + columns.length), static_cast<std::int32_t>(top + rows.length)};
 }
 
-// One row between surfaces that do not overlap. For rows of a few kilobytes,
-// as a frame's are, memcpy takes the processor's string move, which some
-// processors run up to a tenth slower than plain 16-byte moves, a cache line a step.
-void CopyRow(Pixel* to, const Pixel* from, std::size_t count) noexcept {
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const auto* source = reinterpret_cast<const __m128i*>(from + i);
-        auto* dest = reinterpret_cast<__m128i*>(to + i);
-        const __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
-        const __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
-        _mm_storeu_si128(dest, a);
-        _mm_storeu_si128(dest + 1, b);
-        _mm_storeu_si128(dest + 2, c);
-        _mm_storeu_si128(dest + 3, d);
+// The canvas pixels along a side of `size` surface pixels shown in blocks of
+// `scale`: a block cut by the surface's edge counts.
+std::int64_t CanvasSize(std::int32_t size, std::int32_t scale) { return (std::int64_t{size} + scale - 1) / scale; }
+
+// A clipped span of canvas pixels as surface pixels, both surfaces at
+// `scale`: it ends where either surface does, inside a block if need be.
+Span SurfaceSpan(const Span& span, std::int32_t scale, std::int64_t sourceSize, std::int64_t destSize) {
+    const Span scaled{span.from * scale, span.to * scale, span.length * scale};
+    return {scaled.from, scaled.to, std::min({scaled.length, sourceSize - scaled.from, destSize - scaled.to})};
+}
+
+// The surface pixels that a clipped span covers in the destination.
+std::int64_t DestLength(const Span& span, std::int32_t scale, std::int64_t destSize) {
+    return std::min(span.length * scale, destSize - span.to * scale);
+}
+
+// After a copy between surfaces at the same scale: where the source's edge
+// cut its last blocks shorter than the destination's, the copied rectangle
+// (`columns` x `rows` of the destination's pixels) grows to `width` x
+// `height` by repeating its last column and row, so every block is whole.
+void CompleteCutBlocks(const PixelSurface& to, const Span& columns, const Span& rows, std::int64_t width,
+                       std::int64_t height) {
+    Pixel* origin = to.bits + rows.to * to.stride + columns.to;
+    for (std::int64_t row = 0; width > columns.length && row < rows.length; ++row) {
+        Pixel* pixels = origin + row * to.stride;
+        std::fill(pixels + columns.length, pixels + width, pixels[columns.length - 1]);
     }
-    std::memcpy(to + i, from + i, (count - i) * sizeof(Pixel));
-#else
-    std::memcpy(to, from, count * sizeof(Pixel));
-#endif
+    for (std::int64_t row = rows.length; row < height; ++row)
+        std::memcpy(origin + row * to.stride, origin + (rows.length - 1) * to.stride,
+                    static_cast<std::size_t>(width) * sizeof(Pixel));
 }
 
-}  // namespace
-
-void TCanvas::Bind(PixelSurface surface) noexcept {
-    Unbind();
-    surface_ = surface;
-}
-
-void TCanvas::BindErased(PixelSurface surface, Pixel background) noexcept {
-    Bind(surface);
-    background_.Start(surface, background);
-}
-
-void TCanvas::Unbind() noexcept {
-    background_.FillAll();
-    surface_ = {};
-}
-
-const PixelSurface& TCanvas::Surface() const noexcept {
-    background_.FillAll();
-    return surface_;
-}
-
-void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source) {
-    const PixelSurface& from = sourceCanvas.surface_;
-    const PixelSurface& to = surface_;
-    if (from.bits == nullptr || to.bits == nullptr) return;
-
-    // Unequal sizes (never asked by the viewer) copy the common part, unscaled;
-    // a negative size (a mirrored stretch) copies nothing.
-    const Span columns = Clip({source.Left, dest.Left, std::min(dest.Width(), source.Width())}, from.width, to.width);
-    const Span rows = Clip({source.Top, dest.Top, std::min(dest.Height(), source.Height())}, from.height, to.height);
-    if (columns.length <= 0 || rows.length <= 0) return;
-    // The source may be this very surface, or another still waiting for its background.
-    sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
-    background_.Cover(Placed(columns.to, rows.to, columns, rows));
-
+// Pixel for pixel, between surfaces at the same scale.
+void CopyPixels(const PixelSurface& to, const PixelSurface& from, const Span& columns, const Span& rows) {
     const Pixel* sourceRow = from.bits + rows.from * from.stride + columns.from;
     Pixel* destRow = to.bits + rows.to * to.stride + columns.to;
     const auto count = static_cast<std::size_t>(columns.length);
@@ -104,5 +78,73 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
     for (std::int64_t i = 0; i < rows.length; ++i) {
         const std::int64_t row = bottomUp ? rows.length - 1 - i : i;
         std::memmove(destRow + row * to.stride, sourceRow + row * from.stride, count * sizeof(Pixel));
+    }
+}
+
+// Canvas pixels from a surface at `fromScale` (read at each block's top-left
+// pixel) to another at `toScale` (written as whole blocks, cut at its edges).
+void CopyBlocks(const PixelSurface& to, std::int32_t toScale, const PixelSurface& from, std::int32_t fromScale,
+                const Span& columns, const Span& rows) {
+    const std::int64_t destLeft = columns.to * toScale;
+    const std::int64_t width = std::min(columns.length * toScale, std::int64_t{to.width} - destLeft);
+    for (std::int64_t row = 0; row < rows.length; ++row) {
+        const std::int64_t destTop = (rows.to + row) * toScale;
+        const BlockRows out{to.bits + destTop * to.stride + destLeft, to.stride,
+                            std::min<std::int64_t>(toScale, to.height - destTop), width};
+        WriteBlocks(out, from.bits + (rows.from + row) * fromScale * from.stride + columns.from * fromScale, fromScale,
+                    toScale);
+    }
+}
+
+}  // namespace
+
+void TCanvas::Bind(PixelSurface surface, std::int32_t scale) noexcept {
+    Unbind();
+    surface_ = surface;
+    scale_ = std::max(scale, 1);
+}
+
+void TCanvas::BindErased(PixelSurface surface, Pixel background, std::int32_t scale) noexcept {
+    Bind(surface, scale);
+    background_.Start(surface, background, scale_);
+}
+
+void TCanvas::Unbind() noexcept {
+    background_.FillAll();
+    surface_ = {};
+    scale_ = 1;
+}
+
+const PixelSurface& TCanvas::Surface() const noexcept {
+    background_.FillAll();
+    return surface_;
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source) {
+    const PixelSurface& from = sourceCanvas.surface_;
+    const PixelSurface& to = surface_;
+    if (from.bits == nullptr || to.bits == nullptr) return;
+
+    // Unequal sizes (never asked by the viewer) copy the common part, unscaled;
+    // a negative size (a mirrored stretch) copies nothing.
+    const std::int32_t fromScale = sourceCanvas.scale_, toScale = scale_;
+    const std::int64_t fromWidth = CanvasSize(from.width, fromScale), fromHeight = CanvasSize(from.height, fromScale);
+    const Span columns = Clip({source.Left, dest.Left, std::min(dest.Width(), source.Width())}, fromWidth,
+                              CanvasSize(to.width, toScale));
+    const Span rows = Clip({source.Top, dest.Top, std::min(dest.Height(), source.Height())}, fromHeight,
+                           CanvasSize(to.height, toScale));
+    if (columns.length <= 0 || rows.length <= 0) return;
+    // The source may be this very surface, or another still waiting for its background.
+    sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
+    background_.Cover(Placed(columns.to, rows.to, columns, rows));
+
+    if (fromScale == toScale) {
+        const Span surfaceColumns = SurfaceSpan(columns, toScale, from.width, to.width);
+        const Span surfaceRows = SurfaceSpan(rows, toScale, from.height, to.height);
+        CopyPixels(to, from, surfaceColumns, surfaceRows);
+        CompleteCutBlocks(to, surfaceColumns, surfaceRows, DestLength(columns, toScale, to.width),
+                          DestLength(rows, toScale, to.height));
+    } else {
+        CopyBlocks(to, toScale, from, fromScale, columns, rows);
     }
 }

@@ -20,14 +20,19 @@ public:
     TCopyMode CopyMode = TCopyMode::cmSrcCopy;
 
     // Copies the part of `source` (a rectangle of sourceCanvas) that lies inside
-    // the source surface to the matching part of `dest`, pixel for pixel;
+    // the source surface to the matching part of `dest`, canvas pixel for
+    // canvas pixel, each read at its block's top-left surface pixel;
     // destination pixels with no source pixel keep what they had. Rectangles
     // of unequal size copy their common top-left part, unscaled.
     void CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source);
 
-    // Binds `surface` as it is, or as if erased with `background`.
-    void Bind(PixelSurface surface) noexcept;
-    void BindErased(PixelSurface surface, Pixel background) noexcept;
+    // Binds `surface` as it is, or as if erased with `background`. Bound at a
+    // scale above 1, as a screen at 200 % is at 2, each canvas pixel is a
+    // scale x scale block of the surface's pixels; the canvas then counts
+    // the surface's size divided by the scale, rounded up, and its last
+    // blocks are cut at the surface's edges. Coordinates are canvas pixels.
+    void Bind(PixelSurface surface, std::int32_t scale = 1) noexcept;
+    void BindErased(PixelSurface surface, Pixel background, std::int32_t scale = 1) noexcept;
     // Completes the surface's background and lets it go.
     void Unbind() noexcept;
     // The bound surface, its background complete.
@@ -35,6 +40,7 @@ public:
 
 private:
     PixelSurface surface_;
+    std::int32_t scale_ = 1;
     // Filling it in changes no pixel that the canvas shows, so const reads may.
     mutable PendingBackground background_;
 };

@@ -19,12 +19,13 @@ std::size_t Subtract(const TRect& from, const TRect& hole, TRect* pieces) noexce
 
 }  // namespace
 
-void PendingBackground::Start(const PixelSurface& surface, Pixel colour) noexcept {
+void PendingBackground::Start(const PixelSurface& surface, Pixel colour, std::int32_t scale) noexcept {
     surface_ = surface;
     colour_ = colour;
+    scale_ = std::max(scale, 1);
     count_ = 0;
     if (surface.bits != nullptr && surface.width > 0 && surface.height > 0)
-        areas_[count_++] = {0, 0, surface.width, surface.height};
+        areas_[count_++] = {0, 0, (surface.width - 1) / scale_ + 1, (surface.height - 1) / scale_ + 1};
 }
 
 // Only pending rectangles are ever written, and they lie inside the surface,
@@ -59,8 +60,12 @@ void PendingBackground::FillAll() noexcept {
     count_ = 0;
 }
 
+// In the surface's pixels: whole blocks, cut at its edges.
 void PendingBackground::Fill(const TRect& area) const noexcept {
-    const auto width = static_cast<std::size_t>(area.Right - area.Left);
-    for (std::int32_t row = area.Top; row < area.Bottom; ++row)
-        std::fill_n(surface_.bits + row * surface_.stride + area.Left, width, colour_);
+    const std::int64_t left = std::int64_t{area.Left} * scale_, top = std::int64_t{area.Top} * scale_;
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{area.Right} * scale_, surface_.width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{area.Bottom} * scale_, surface_.height);
+    const auto width = static_cast<std::size_t>(right - left);
+    for (std::int64_t row = top; row < bottom; ++row)
+        std::fill_n(surface_.bits + row * surface_.stride + left, width, colour_);
 }

@@ -18,8 +18,9 @@
 // filled in at once under all of it, which is always correct.
 class PendingBackground {
 public:
-    // All of `surface` pending, to be filled with `colour`.
-    void Start(const PixelSurface& surface, Pixel colour) noexcept;
+    // All of `surface` pending, to be filled with `colour`. Areas are given in
+    // blocks of `scale` x `scale` of its pixels, as a canvas bound at that scale counts them.
+    void Start(const PixelSurface& surface, Pixel colour, std::int32_t scale = 1) noexcept;
 
     // Every pixel of `area` is about to be written opaquely: no longer pending.
     void Cover(const TRect& area) noexcept;
@@ -36,6 +37,7 @@ private:
 
     PixelSurface surface_;
     Pixel colour_ = 0;
+    std::int32_t scale_ = 1;
     std::array<TRect, kCapacity> areas_{};  // disjoint, none empty
     std::size_t count_ = 0;
 };

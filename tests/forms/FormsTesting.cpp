@@ -1,6 +1,7 @@
 #include "FormsTesting.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -52,9 +53,20 @@ PictureFolder::~PictureFolder() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
+// The offscreen platform's grab cuts a scaled window to its logical size in
+// device pixels; its backing store holds all of it.
 QImage OnScreen(TForm& form) {
     FormWindow& window = form.Window();
-    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (window.devicePixelRatioF() == 1.0)
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QPaintDevice* device = window.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return {};
+    const auto& stored = *static_cast<const QImage*>(device);
+    const QSize size = (QSizeF(window.size()) * window.devicePixelRatioF()).toSize();
+    return stored.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
 }
 
 QPushButton& ButtonCaptioned(TForm& form, const QString& caption) {

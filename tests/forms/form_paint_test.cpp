@@ -3,7 +3,9 @@
 // its own, is what erasing the whole client area with the form's colour and
 // then running OnPaint gives, pixel for pixel, however OnPaint ends. Each
 // paint follows one that covered the client area with other pixels, so
-// nothing of an earlier frame may show through.
+// nothing of an earlier frame may show through. The test command runs these
+// at 100 % and again with the toolkit's scale at 2 and at 1.5, where the
+// screen shows that frame with every pixel a 2 x 2 block.
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -72,9 +74,26 @@ protected:
         form_ = &Application->CreateOwned<TForm>();
         form_->SetColor(kFormColor);
         ShowAndWait(*form_);
-        form_->SetWidth(kClientWidth + form_->Width() - form_->ClientWidth());
-        form_->SetHeight(kClientHeight + form_->Height() - form_->ClientHeight());
-        ASSERT_TRUE(WaitUntil([&] { return OnScreen(*form_).size() == QSize(kClientWidth, kClientHeight); }));
+        form_->SetWidth(kClientWidth + form_->Width() - form_->Window().width());
+        form_->SetHeight(kClientHeight + form_->Height() - form_->Window().height());
+        ASSERT_TRUE(WaitUntil([&] { return OnScreen(*form_).size() == DeviceSize(); }));
+    }
+
+    int Scale() const { return form_->Window().CanvasScale(); }
+    // The client area in screen pixels.
+    QSize DeviceSize() const {
+        return (QSizeF(kClientWidth, kClientHeight) * form_->Window().devicePixelRatioF()).toSize();
+    }
+
+    // `frame` as the screen shows it: each pixel a block of Scale() x Scale()
+    // screen pixels, the last ones cut at the client area's edges.
+    QImage OnTheScreen(const QImage& frame) const {
+        const int scale = Scale();
+        QImage shown(DeviceSize(), QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) shown.setPixel(x, y, frame.pixel(x / scale, y / scale));
+        }
+        return shown;
     }
 
     void TearDown() override { Application->DestroyComponents(); }
@@ -89,17 +108,18 @@ protected:
         };
     }
 
-    // The client area after erasing it with the form's colour and then making `copies`.
+    // The client area, as the screen shows it, after erasing it with the
+    // form's colour and then making `copies` onto a plain canvas of its size.
     QImage TwoPass(const std::vector<Copy>& copies, bool emptyPicture = false) {
-        QImage expected(kClientWidth, kClientHeight, QImage::Format_RGB32);
+        QImage expected(form_->ClientWidth(), form_->ClientHeight(), QImage::Format_RGB32);
         expected.fill(ColorToPixel(kFormColor));
         TCanvas canvas;
-        canvas.Bind({reinterpret_cast<Pixel*>(expected.bits()), kClientWidth, kClientHeight,
+        canvas.Bind({reinterpret_cast<Pixel*>(expected.bits()), expected.width(), expected.height(),
                      expected.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});
         for (const Copy& copy : copies)
             canvas.CopyRect(copy.dest, emptyPicture ? emptyPicture_.Canvas() : picture_.Canvas(), copy.source);
         canvas.Unbind();
-        return expected;
+        return OnTheScreen(expected);
     }
 
     // The form as it paints itself into an image of its own, as for a grab.
@@ -144,7 +164,8 @@ TEST_F(FormPaintTest, AButtonsRepaintChangesNothingButWhatLiesBeneathIt) {
     TButton& button = form_->CreateOwned<TButton>();
     button.SetCaption("Press");
     button.SetBounds(10, kPictureHeight - 10, 75, 25);  // over the picture's last rows and the background below
-    const QRect beneath(10, kPictureHeight - 10, 75, 25);
+    const qreal ratio = form_->Window().devicePixelRatioF();
+    const QRect beneath = QRectF(10 * ratio, (kPictureHeight - 10) * ratio, 75 * ratio, 25 * ratio).toAlignedRect();
     auto outside = [&](QImage image) {
         for (int y = beneath.top(); y <= beneath.bottom(); ++y) {
             for (int x = beneath.left(); x <= beneath.right(); ++x) image.setPixel(x, y, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "Canvas.h"
 
@@ -200,15 +201,17 @@ protected:
         picture_.Bind({pictureBits_.data(), kPictureWidth, kPictureHeight, kPictureWidth});
     }
 
-    // The target after the case's copies, bound erased or filled beforehand.
-    std::vector<Pixel> Paint(bool erased) {
-        std::vector<Pixel> target(kSurfaceWidth * kSurfaceHeight, erased ? kStale : kBackground);
-        const PixelSurface surface{target.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth};
+    // The target after the case's copies, bound erased or filled beforehand;
+    // bound at `scale`, its surface is `width` x `height` pixels.
+    std::vector<Pixel> Paint(bool erased, std::int32_t scale = 1, std::int32_t width = kSurfaceWidth,
+                             std::int32_t height = kSurfaceHeight) {
+        std::vector<Pixel> target(static_cast<std::size_t>(width * height), erased ? kStale : kBackground);
+        const PixelSurface surface{target.data(), width, height, width};
         TCanvas canvas;
         if (erased) {
-            canvas.BindErased(surface, kBackground);
+            canvas.BindErased(surface, kBackground, scale);
         } else {
-            canvas.Bind(surface);
+            canvas.Bind(surface, scale);
         }
         for (const Copy& copy : GetParam().copies) {
             const TCanvas& source = copy.from == From::Picture ? picture_ : copy.from == From::Itself ? canvas : empty_;
@@ -223,6 +226,23 @@ protected:
 };
 
 TEST_P(ErasedSurface, EndsAsOneFilledWithTheBackgroundFirst) { EXPECT_EQ(Paint(true), Paint(false)); }
+
+// Bound at a scale, as on a screen at 200 %, the same drawing ends as it does
+// unscaled with every pixel a scale x scale block, the blocks of the last
+// column and row cut by the surface's edges.
+TEST_P(ErasedSurface, AtAScaleEndsAsUnscaledInBlocks) {
+    const std::vector<Pixel> unscaled = Paint(false);
+    for (const std::int32_t scale : {2, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const std::int32_t width = kSurfaceWidth * scale - 1, height = kSurfaceHeight * scale - 1;
+        std::vector<Pixel> expected;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x)
+                expected.push_back(unscaled[static_cast<std::size_t>(y / scale * kSurfaceWidth + x / scale)]);
+        }
+        EXPECT_EQ(Paint(true, scale, width, height), expected);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Canvas, ErasedSurface, testing::ValuesIn(ErasedCases()),
                          [](const auto& info) { return info.param.name; });

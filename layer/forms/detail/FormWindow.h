@@ -23,6 +23,14 @@ public:
     void SetOuterSize(QSize size);
     void ShowCentred(bool centred);
 
+    // The form's canvas shows each of its pixels as a block of device pixels,
+    // as many across as the device pixel ratio rounded to a whole number, at
+    // least 1; its client area, counted in those blocks, is the device
+    // pixels' divided by that scale and rounded up. At a whole-number ratio
+    // that is the client area's size in logical pixels.
+    std::int32_t CanvasScale() const;
+    QSize CanvasClientSize() const;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -30,12 +38,14 @@ protected:
 
 private:
     QMargins FrameMargins() const;
+    QSize DeviceClientSize() const;
     void FitFrame();
     void MoveToScreenCentre();
     PixelSurface BackingStoreSurface(const QRegion& painted) const;
 
     TForm& form_;
-    QImage buffer_;              // only where the backing store cannot be drawn on; reused while the client size holds
+    QImage buffer_;  // in device pixels, only where the backing store cannot be drawn on; reused while the client size
+                     // holds
     QSize outerSize_;            // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;
