@@ -52,6 +52,12 @@ bool Desktop::WindowManagerTakesWindows(const std::function<bool()>& keepWaiting
     return managed;
 }
 
+void Desktop::SetResources(const std::string& resources) {
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
 int Desktop::ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
 int Desktop::ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 

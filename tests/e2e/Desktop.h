@@ -44,6 +44,10 @@ public:
     // window is not enough: for a moment after that it may miss new windows.
     bool WindowManagerTakesWindows(const std::function<bool()>& keepWaiting);
 
+    // The X resources that programs starting from now on read, as
+    // `xrdb` sets them: lines such as "Xft.dpi:\t192".
+    void SetResources(const std::string& resources);
+
     int ScreenWidth() const;
     int ScreenHeight() const;
 

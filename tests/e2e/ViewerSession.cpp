@@ -27,9 +27,9 @@ void ViewerSession::Start(const std::filesystem::path& program, std::map<std::st
 
 std::string ViewerSession::ProgramOutput() const { return FileText(scratch_.Path() / "program.log"); }
 
-void ViewerSession::PressButton(WindowId window, int index) {
+void ViewerSession::PressButton(WindowId window, int index, int scale) {
     const ScreenArea client = desktop_->ClientArea(window);
-    desktop_->Click(client.x + 80 * index + 37, client.y + 200 + 12);
+    desktop_->Click(client.x + (80 * index + 37) * scale, client.y + (200 + 12) * scale);
 }
 
 std::optional<WindowId> ViewerSession::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {

@@ -32,8 +32,8 @@ public:
 
     // Clicks the middle of the viewer's button `index` (0 "Лева!", 1 "Стоп",
     // 2 "Права!"), placed by the form description in a row at the client
-    // area's top-left, 80 pixels apart.
-    void PressButton(WindowId window, int index);
+    // area's top-left, 80 pixels apart, each of them `scale` screen pixels.
+    void PressButton(WindowId window, int index, int scale = 1);
 
     // Polls for the managed window titled `title`; nothing after `timeout`.
     std::optional<WindowId> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);

@@ -1,0 +1,127 @@
+// The real viewer on an X desktop at 200 %, asked for as users ask for it:
+// Xft.dpi in the X resources, or the toolkit's own variables. The window, its
+// buttons and their text come out twice as large; the picture shows with
+// each of its pixels a 2 x 2 block of screen pixels, and a tick moves it 5
+// picture pixels, 10 screen pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ColumnCode.h"
+#include "Poll.h"
+#include "ViewerSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScale = 2;
+constexpr int kFormWidth = 246;  // outer size in logical pixels, from the form description
+constexpr int kFormHeight = 261;
+constexpr int kButtonTop = 200;  // logical client coordinates of the button row
+constexpr auto kAppear = 20s;
+
+struct ScaleCase {
+    std::string name;
+    std::string resources;  // the X resources, as xrdb would set them
+    std::map<std::string, std::string> environment;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+// Where the picture's column 0 is, in picture pixels left of the client
+// area's left edge, from one row of the screen in which each picture pixel
+// is kScale pixels wide; nothing where the row shows no picture, or shows it
+// torn or at another scale.
+std::optional<int> PictureOffset(const Screenshot& row) {
+    std::optional<int> offset;
+    for (int x = 0; x < row.width; ++x) {
+        const auto cell = ColumnCode::Decode(row.At(x, 0));
+        if (!cell) continue;
+        const int here = cell->column - x / kScale;
+        if (offset && *offset != here) return std::nullopt;
+        offset = here;
+    }
+    return offset;
+}
+
+class ScaledDesktop : public testing::TestWithParam<ScaleCase> {
+protected:
+    ScaledDesktop() : session_(1280, 800) {}
+
+    void StartWithPicture() {
+        std::filesystem::copy_file(COLUMNS_PICTURE, session_.StartFolder() / "panorama.bmp");
+        session_.Screen().SetResources(GetParam().resources);
+        session_.Start(PANORAMA_PROGRAM, GetParam().environment);
+        const auto window = session_.WaitForWindow("Form1", kAppear);
+        ASSERT_TRUE(window) << "no window; program output:\n" << session_.ProgramOutput();
+        window_ = *window;
+    }
+
+    ScreenArea Client() { return session_.Screen().ClientArea(window_); }
+
+    std::optional<int> Offset() {
+        const ScreenArea client = Client();
+        return PictureOffset(session_.Screen().Grab({client.x, client.y, client.width, 1}));
+    }
+
+    ViewerSession session_;
+    WindowId window_ = 0;
+};
+
+TEST_P(ScaledDesktop, WindowDoublesAndThePictureShowsInBlocksMoving200ScreenPixelsASecond) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    ASSERT_EQ(PollFor(kAppear, [&] { return Offset(); }), 0);
+
+    // The window manager's frame keeps its size; the client area is the rest of twice the form's.
+    const ScreenArea client = Client();
+    EXPECT_GE(client.width, kScale * (kFormWidth - 10));
+    EXPECT_LE(client.width, kScale * kFormWidth);
+    EXPECT_GE(client.height, kScale * (kFormHeight - 40));
+    EXPECT_LE(client.height, kScale * kFormHeight);
+
+    const Screenshot picture = session_.Screen().Grab({client.x, client.y, client.width, kScale * kButtonTop});
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const auto cell = ColumnCode::Decode(picture.At(x, y));
+            if (!cell || cell->column != x / kScale || cell->row != y / kScale % ColumnCode::kRowPeriod) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "screen pixels not showing picture pixel (x / 2, y / 2)";
+
+    session_.PressButton(window_, 0, kScale);  // "Лева!"
+    ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; })) << "\"Лева!\" did not move the picture";
+    std::vector<std::pair<double, int>> samples;
+    const auto start = Clock::now();
+    while (Clock::now() - start < 1500ms) {
+        if (const auto offset = Offset())
+            samples.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(), *offset);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(samples.size(), 10u);
+    for (const auto& [seconds, offset] : samples) EXPECT_EQ(offset % 5, 0) << "offset " << offset << " at " << seconds;
+    const double seconds = samples.back().first - samples.front().first;
+    const double speed = kScale * (samples.back().second - samples.front().second) / seconds;
+    std::printf("%s: %.1f screen pixels per second over %.2f s\n", GetParam().name.c_str(), speed, seconds);
+    // 10 screen pixels per 50 ms tick; a busy machine drops ticks, nothing makes it faster.
+    EXPECT_GT(speed, 120) << "screen pixels per second";
+    EXPECT_LT(speed, 230) << "screen pixels per second";
+}
+
+INSTANTIATE_TEST_SUITE_P(At200Percent, ScaledDesktop,
+                         testing::Values(ScaleCase{"XftDpi192", "Xft.dpi:\t192\n", {}},
+                                         ScaleCase{"QtScaleFactor2", "", {{"QT_SCALE_FACTOR", "2"}}},
+                                         ScaleCase{"QtScreenScaleFactors2", "", {{"QT_SCREEN_SCALE_FACTORS", "2"}}}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
