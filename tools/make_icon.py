@@ -3,7 +3,8 @@
 
 The design lies on a square 32 units wide; every size is drawn from it.
 
-  python3 tools/make_icon.py src/Panorama.ico       # MAINICON: 32 x 32 in 16 colours, one sample a pixel
+  python3 tools/make_icon.py src/Panorama.ico       # MAINICON: 32 x 32 in 16 colours, one sample a
+                                                    # pixel, and the desktop's other sizes as below
   python3 tools/make_icon.py --hicolor packaging/icons
       # the desktop's sizes, packaging/icons/<N>x<N>/panorama.png, in true colour with smoothed edges
 """
@@ -49,7 +50,9 @@ def colour_at(u, v, frame=1):
 
 
 def write_ico(path):
-    """One 32 x 32 image, 4 bits a pixel, rows bottom-up, with an all-opaque mask."""
+    """The 32 x 32 image, 4 bits a pixel, rows bottom-up, with an all-opaque mask,
+    then the other desktop sizes as PNG images, so that a title bar at any
+    scale finds a sharp one."""
     pixels = bytearray()
     for y in reversed(range(UNITS)):
         for x in range(0, UNITS, 2):
@@ -57,10 +60,16 @@ def write_ico(path):
     mask = bytes(UNITS * UNITS // 8)
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (b, g, r) in PALETTE)
     header = struct.pack("<IiiHHIIiiII", 40, UNITS, 2 * UNITS, 1, 4, 0, len(pixels) + len(mask), 0, 0, 16, 0)
-    image = header + palette + bytes(pixels) + mask
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", UNITS, UNITS, 16, 0, 1, 4, len(image), 22)
+    # (width and height as the directory stores them, 0 for 256; colour count; bits a pixel; data)
+    images = [(UNITS, 16, 4, header + palette + bytes(pixels) + mask)]
+    images += [(size % 256, 0, 24, png_bytes(size)) for size in HICOLOR_SIZES if size != UNITS]
+    offset = 6 + 16 * len(images)
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    for side, colours, bits, data in images:
+        directory += struct.pack("<BBBBHHII", side, side, colours, 0, 1, bits, len(data), offset)
+        offset += len(data)
     with open(path, "wb") as out:
-        out.write(directory + image)
+        out.write(directory + b"".join(data for *_, data in images))
 
 
 def smoothed_pixel(x, y, size):
@@ -81,7 +90,7 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def write_png(path, size):
+def png_bytes(size):
     """The design at size x size pixels: 8-bit RGB, no time stamp or other extra chunk."""
     rows = bytearray()
     for y in range(size):
@@ -89,9 +98,13 @@ def write_png(path, size):
         for x in range(size):
             rows += smoothed_pixel(x, y, size)
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(rows, 9)) +
+            png_chunk(b"IEND", b""))
+
+
+def write_png(path, size):
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(rows, 9)) +
-                  png_chunk(b"IEND", b""))
+        out.write(png_bytes(size))
 
 
 def write_hicolor(folder):

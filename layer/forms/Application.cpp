@@ -1,8 +1,12 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <cctype>
 #include <filesystem>
@@ -32,6 +36,20 @@ std::string ProgramName() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string("application") : program.filename().string();
+}
+
+// Every size an icon file holds, so that the window manager picks the one
+// its title bar needs at the desktop's scale.
+QIcon IconOf(const std::string& file) {
+    QByteArray bytes = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ICO");
+    QIcon icon;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+    return icon;
 }
 
 TApplication theApplication;
@@ -81,11 +99,8 @@ void TApplication::Initialize() {
     // Without a window to open, this ends the program with a line on standard error.
     toolkit_->application = StartToolkit(toolkit_->argumentCount, toolkit_->arguments);
     if (const std::optional<std::string> icon = FindResource("MAINICON")) {
-        QPixmap picture;
-        if (picture.loadFromData(reinterpret_cast<const uchar*>(icon->data()), static_cast<uint>(icon->size()),
-                                 "ICO")) {
-            QApplication::setWindowIcon(QIcon(picture));
-        }
+        const QIcon shown = IconOf(*icon);
+        if (!shown.isNull()) QApplication::setWindowIcon(shown);
     }
 }
 

@@ -73,7 +73,8 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
     EXPECT_EQ(Form1->WindowState(), TWindowState::wsNormal);
     const QIcon icon = Form1->Window().windowIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QList<QSize> sizes{{32, 32}, {16, 16}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(icon.availableSizes(), sizes);
     EXPECT_EQ(Form1->Width(), 246);
     EXPECT_EQ(Form1->Height(), 261);
     // The client area is what the frame the platform reports leaves.
