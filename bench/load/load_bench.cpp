@@ -72,8 +72,8 @@ double KiBToMiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 // On a virtual machine that hands free memory back to its host, the first
 // touch of a page the host took back costs several times that of one it
-// still backs, and which pages a new process gets is luck: one load in three
-// took two to six times as long as the next. So before every load, this
+// still backs, and which pages a new process gets is luck (bench/README.md
+// has the figures). So before every load, this
 // process touches as much fresh memory as the load will and frees it, for
 // the child to take over warm; every loader gets the same. (Its pages are
 // gone by the time the child starts, so the child's peak memory is its own.)

@@ -8,8 +8,8 @@
 #endif
 
 // For rows of a few kilobytes, as a frame's are, memcpy takes the processor's
-// string move, which some processors run up to a tenth slower than plain
-// 16-byte moves, a cache line a step.
+// string move, which some processors run slower than plain 16-byte moves, a
+// cache line a step.
 void CopyRow(Pixel* to, const Pixel* from, std::size_t count) noexcept {
 #if defined(__SSE2__)
     std::size_t i = 0;

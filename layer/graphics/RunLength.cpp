@@ -29,7 +29,7 @@ constexpr std::size_t kRoomBytes = 2 + 256;
 // Asks for the picture's memory a kilobyte past `out` to be fetched for
 // writing, so that the stores to come find it in the cache: the processor's
 // own prefetcher keeps up with the ops' overlapping, unaligned stores less
-// well (a load took 3 to 10 % longer without). The address is formed as an
+// well (bench/README.md has the figures). The address is formed as an
 // integer, since it may lie past the picture, where the hint is dropped: a
 // prefetch never faults.
 void PrefetchForWriting(const Pixel* out) noexcept {

@@ -33,8 +33,8 @@ inline void LookUpIndices8(const Palette& palette, const std::uint8_t* indices, 
 #if defined(PANORAMA_AVX512)
 // A colour table held in sixteen 512-bit registers, from which sixteen
 // indices are looked up at once by permutes, with no load of an entry: a
-// lookup costs a load and a store a pixel otherwise. (AVX-512 gathers, which
-// load the entries, were slower than scalar loads on the Xeon measured.)
+// lookup costs a load and a store a pixel otherwise. (AVX-512 gathers load
+// the entries too, one at a time, and gain nothing over scalar loads.)
 // Call its members from code built for AVX-512 only.
 class PaletteRegisters {
 public:

@@ -19,9 +19,9 @@ static_assert(std::endian::native == std::endian::little, "the reader loads litt
 // Code for processors with AVX-512 F, BW and VL (all of which have
 // PREFETCHW), chosen where HasAvx512(). Where GCC vectorises a loop there by
 // itself, it takes 256-bit registers: once code touches a 512-bit register,
-// the core runs slower for milliseconds, the kernel's clearing of the
-// picture's fresh pages too, and only the 8-bit lookups gain enough from
-// those registers to pay for that.
+// the core lowers its clock for milliseconds, which slows all code after it,
+// the kernel's clearing of the picture's fresh pages too; only the 8-bit
+// lookups gain enough from those registers to pay for that.
 #if defined(__clang__)
 #define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw")))
 #else
