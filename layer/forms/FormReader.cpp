@@ -17,8 +17,9 @@ public:
 
     void ReadRoot(const DescribedComponent& described) {
         if (described.className != members_.className) {
-            Fail(described.name, "the description is of class " + described.className + ", the form of class " +
-                                     std::string(members_.className));
+            Fail(described.name, described.line,
+                 "the description is of class " + described.className + ", the form of class " +
+                     std::string(members_.className));
         }
         root_.SetName(described.name);
         AssignProperties(root_, properties_, described);
@@ -26,24 +27,28 @@ public:
     }
 
 private:
-    [[noreturn]] static void Fail(const std::string& where, const std::string& what) {
-        throw EReadError("Error reading " + where + ": " + what);
+    // Names the line too, for whoever edits the description.
+    [[noreturn]] static void Fail(const std::string& where, int line, const std::string& what) {
+        throw EReadError("Error reading " + where + ", line " + std::to_string(line) + ": " + what);
     }
 
     void ReadChild(const DescribedComponent& described) {
         const ComponentClass* componentClass = FindComponentClass(described.className);
-        if (componentClass == nullptr) Fail(described.name, "Class " + described.className + " not found");
+        if (componentClass == nullptr)
+            Fail(described.name, described.line, "Class " + described.className + " not found");
         if (!described.children.empty()) {
-            Fail(described.name, "a " + described.className + " cannot hold " + described.children.front().name);
+            Fail(described.name, described.line,
+                 "a " + described.className + " cannot hold " + described.children.front().name);
         }
         if (!names_.insert(described.name).second || described.name == root_.Name()) {
-            Fail(described.name, "A component named " + described.name + " already exists");
+            Fail(described.name, described.line, "A component named " + described.name + " already exists");
         }
         TComponent& component = componentClass->create(root_);
         component.SetName(described.name);
         if (const PublishedField* field = members_.FindField(described.name)) {
             if (!field->assign(root_, component)) {
-                Fail(described.name, "Field " + described.name + " does not hold a " + described.className);
+                Fail(described.name, described.line,
+                     "Field " + described.name + " does not hold a " + described.className);
             }
         }
         AssignProperties(component, componentClass->properties(), described);
@@ -55,11 +60,11 @@ private:
             const std::string where = described.name + "." + property.name;
             const auto found = std::find_if(properties.begin(), properties.end(),
                                             [&](const PublishedProperty& p) { return p.name == property.name; });
-            if (found == properties.end()) Fail(where, "Property " + property.name + " does not exist");
+            if (found == properties.end()) Fail(where, property.line, "Property " + property.name + " does not exist");
             try {
                 found->assign(target, property.value, handlers_);
             } catch (const Exception& error) {
-                Fail(where, error.Message());
+                Fail(where, property.line, error.Message());
             }
         }
     }

@@ -94,39 +94,42 @@ end
     EXPECT_EQ(form.Timer1->Interval(), 20u);
 }
 
-TEST_F(FormReaderTest, MistakesNameTheComponentAndTheProperty) {
+TEST_F(FormReaderTest, MistakesNameTheComponentThePropertyAndTheLine) {
     const std::string head = "object Main: TTestForm\n";
     struct Case {
         std::string body;
         std::string message;
     };
     const Case cases[] = {
-        {"  object Button9: TFancyButton\n  end\n", "Error reading Button9: Class TFancyButton not found"},
-        {"  Captoin = 'x'\n", "Error reading Main.Captoin: Property Captoin does not exist"},
+        {"  object Button9: TFancyButton\n  end\n", "Error reading Button9, line 2: Class TFancyButton not found"},
+        {"  Captoin = 'x'\n", "Error reading Main.Captoin, line 2: Property Captoin does not exist"},
+        {"  Caption = 'two ' +\n    'lines'\n  Captoin = 'x'\n",
+         "Error reading Main.Captoin, line 4: Property Captoin does not exist"},
         {"  object Button1: TButton\n    Colour = 5\n  end\n",
-         "Error reading Button1.Colour: Property Colour does not exist"},
-        {"  Position = poSomewhere\n", "Error reading Main.Position: Invalid property value"},
-        {"  Color = clMauve\n", "Error reading Main.Color: Invalid property value"},
-        {"  Width = 'wide'\n", "Error reading Main.Width: Invalid property value"},
-        {"  Width = 4294967296\n", "Error reading Main.Width: Invalid property value"},
-        {"  Font.Style = [fsShouting]\n", "Error reading Main.Font.Style: Invalid property value"},
+         "Error reading Button1.Colour, line 3: Property Colour does not exist"},
+        {"  Position = poSomewhere\n", "Error reading Main.Position, line 2: Invalid property value"},
+        {"  Color = clMauve\n", "Error reading Main.Color, line 2: Invalid property value"},
+        {"  Width = 'wide'\n", "Error reading Main.Width, line 2: Invalid property value"},
+        {"  Width = 4294967296\n", "Error reading Main.Width, line 2: Invalid property value"},
+        {"  Font.Style = [fsShouting]\n", "Error reading Main.Font.Style, line 2: Invalid property value"},
         {"  object Timer1: TTimer\n    Interval = -1\n  end\n",
-         "Error reading Timer1.Interval: Invalid property value"},
+         "Error reading Timer1.Interval, line 3: Invalid property value"},
         {"  object Button1: TButton\n    OnClick = Button9Click\n  end\n",
-         "Error reading Button1.OnClick: Handler Button9Click not found"},
+         "Error reading Button1.OnClick, line 3: Handler Button9Click not found"},
         {"  object Button1: TButton\n    OnClick = FormClose\n  end\n",
-         "Error reading Button1.OnClick: Handler FormClose does not fit this event"},
-        {"  OnClose = Button1Click\n", "Error reading Main.OnClose: Handler Button1Click does not fit this event"},
-        {"  object Button1: TTimer\n  end\n", "Error reading Button1: Field Button1 does not hold a TTimer"},
+         "Error reading Button1.OnClick, line 3: Handler FormClose does not fit this event"},
+        {"  OnClose = Button1Click\n",
+         "Error reading Main.OnClose, line 2: Handler Button1Click does not fit this event"},
+        {"  object Button1: TTimer\n  end\n", "Error reading Button1, line 2: Field Button1 does not hold a TTimer"},
         {"  object Extra: TButton\n  end\n  object Extra: TButton\n  end\n",
-         "Error reading Extra: A component named Extra already exists"},
-        {"  object Main: TButton\n  end\n", "Error reading Main: A component named Main already exists"},
+         "Error reading Extra, line 4: A component named Extra already exists"},
+        {"  object Main: TButton\n  end\n", "Error reading Main, line 2: A component named Main already exists"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadError(head + c.body + "end\n"), c.message) << c.body;
     }
     EXPECT_EQ(ReadError("object Main: TOtherForm\nend\n"),
-              "Error reading Main: the description is of class TOtherForm, the form of class TTestForm");
+              "Error reading Main, line 1: the description is of class TOtherForm, the form of class TTestForm");
 }
 
 TEST_F(FormReaderTest, TextThatIsNotADescriptionNamesTheLine) {

@@ -11,7 +11,8 @@
 // published field of the same name, sets each property through its class's
 // published table and binds each event to the form's published handler of
 // that name. A description naming an unknown class, property, value or
-// handler throws EReadError "Error reading <component>.<property>: <reason>".
+// handler throws EReadError "Error reading <component>.<property>, line <n>: <reason>",
+// the line being that of the property, or of the component's "object".
 // `members` are the form's published members, `properties` its class's table.
 void ReadForm(TComponent& form, const PublishedMembers& members, std::span<const PublishedProperty> properties,
               std::string_view description);
