@@ -75,9 +75,9 @@ public:
     std::int32_t PixelsPerInch = 96;
     std::int32_t TextHeight = 13;
 
-    // Paints are always composed off-screen; the setting is kept for the program.
-    bool DoubleBuffered() const noexcept { return doubleBuffered_; }
-    void SetDoubleBuffered(bool on) noexcept { doubleBuffered_ = on; }
+    // Paints are always composed off-screen, so a program's call for double
+    // buffering is met whatever it asks.
+    void SetDoubleBuffered(bool) noexcept {}
 
     // Bound to the off-screen picture during OnPaint, unbound otherwise.
     TCanvas& Canvas() noexcept { return canvas_; }
@@ -110,7 +110,6 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     TPosition position_ = TPosition::poDesigned;
-    bool doubleBuffered_ = false;
     bool paintPending_ = false;
     TCanvas canvas_;
 };

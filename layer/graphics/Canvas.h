@@ -6,8 +6,6 @@
 #include "Pixel.h"
 #include "Rect.h"
 
-enum class TCopyMode { cmSrcCopy };
-
 // A drawing surface. It draws on whatever surface its owner binds to it; an
 // unbound canvas has no pixels and copies nothing.
 //
@@ -17,8 +15,6 @@ enum class TCopyMode { cmSrcCopy };
 // unbound, or under a drawing or a read before that needs it.
 class TCanvas {
 public:
-    TCopyMode CopyMode = TCopyMode::cmSrcCopy;
-
     // Copies the part of `source` (a rectangle of sourceCanvas) that lies inside
     // the source surface to the matching part of `dest`, canvas pixel for
     // canvas pixel, each read at its block's top-left surface pixel;

@@ -102,7 +102,6 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
     EXPECT_EQ(Form1->Button1->Owner(), Form1);
     EXPECT_EQ(Form1->Owner(), Application);
     EXPECT_EQ(Application->MainForm(), Form1);
-    EXPECT_TRUE(Form1->DoubleBuffered());
 
     ASSERT_NE(Form1->Timer1, nullptr);
     EXPECT_EQ(Form1->Timer1->Interval(), 50u);

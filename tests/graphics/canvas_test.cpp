@@ -102,7 +102,6 @@ TEST(Canvas, EmptyPictureCopiesNothing) {
     target.Bind({targetBits.data(), kTargetWidth, kTargetHeight, kTargetWidth});
     target.CopyRect({0, 0, 6, 4}, emptyPicture, {0, 0, 6, 4});
     EXPECT_EQ(targetBits, std::vector<Pixel>(kTargetWidth * kTargetHeight, kKept));
-    EXPECT_EQ(target.CopyMode, TCopyMode::cmSrcCopy);
 }
 
 // A surface copied onto itself reads every source pixel before it is written
