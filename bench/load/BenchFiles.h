@@ -18,3 +18,7 @@ struct BenchFile {
 // paletted. Written into `folder` the first time, and reused from there when
 // present.
 std::vector<BenchFile> EnsureBenchFiles(const std::string& folder);
+
+// Two 600-megapixel files, 60000 x 10000: 24-bit and 8-bit paletted, about
+// 2.3 GB together. Written and reused as above; the caller removes them.
+std::vector<BenchFile> EnsureLargeBenchFiles(const std::string& folder);

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PixelBuffer.h"
+#include "Uncompressed.h"
 
 namespace {
 
@@ -42,10 +46,30 @@ public:
         if (got < 0) throw std::runtime_error("cannot read the file");
         return static_cast<std::size_t>(got);
     }
+    // Up to `count` bytes at `offset`; 0 at the end. Any thread may call it.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        const ssize_t got = pread(fd_, into, count, static_cast<off_t>(offset));
+        if (got < 0) throw std::runtime_error("cannot read the file");
+        return static_cast<std::size_t>(got);
+    }
 
 private:
     int fd_;
 };
+
+struct PictureSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The size from the information header, as a loader must learn it.
+PictureSize SizeFromHeader(const std::uint8_t* bytes, std::size_t got) {
+    if (got < 26) throw std::runtime_error("not a BMP file with a 40-byte header");
+    return {LoadI32(bytes + 18), std::abs(LoadI32(bytes + 22))};
+}
+
+// Rows of the picture in each piece of the threaded probe: about this many bytes of the file.
+constexpr std::uint64_t kPieceBytes = std::uint64_t{4} << 20;
 
 }  // namespace
 
@@ -55,10 +79,7 @@ LoadedPicture LoadFloorProbe(const char* path) {
     const std::uint64_t fileBytes = file.Size();
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferBytes);
     std::size_t got = file.Read(buffer.get(), kBufferBytes);
-    if (got < 26) throw std::runtime_error("not a BMP file with a 40-byte header");
-    // The size from the information header, as a loader must learn it.
-    const std::int32_t width = LoadI32(buffer.get() + 18);
-    const std::int32_t height = std::abs(LoadI32(buffer.get() + 22));
+    const auto [width, height] = SizeFromHeader(buffer.get(), got);
     kept = PixelBuffer::Allocate(width, height);
 
     // The rows are written as the file is read, each chunk its share of them.
@@ -70,5 +91,48 @@ LoadedPicture LoadFloorProbe(const char* path) {
         for (; written < due; ++written) std::fill_n(kept.Row(written), width, Pixel{0xFF000000});
     }
     for (; written < height; ++written) std::fill_n(kept.Row(written), width, Pixel{0xFF000000});
+    return {kept.Width(), kept.Height(), 4};
+}
+
+LoadedPicture LoadThreadedFloorProbe(const char* path) {
+    static PixelBuffer kept;  // lives until the process ends, as a loaded picture does
+    File file(path);
+    const std::uint64_t fileBytes = file.Size();
+    std::uint8_t header[26];
+    const auto [width, height] = SizeFromHeader(header, file.ReadAt(0, header, sizeof header));
+    kept = PixelBuffer::Allocate(width, height);
+
+    const std::uint64_t rows = static_cast<std::uint64_t>(height);
+    const std::uint64_t rowsPerPiece =
+        std::max<std::uint64_t>(1, kPieceBytes * rows / std::max<std::uint64_t>(fileBytes, 1));
+    const std::uint64_t pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
+    std::atomic<std::uint64_t> nextPiece{0};
+    const auto work = [&] {
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferBytes);
+        for (std::uint64_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
+            const std::uint64_t first = piece * rowsPerPiece, last = std::min(rows, first + rowsPerPiece);
+            const std::uint64_t begin = fileBytes * first / rows, end = fileBytes * last / rows;
+            std::uint64_t written = first;
+            for (std::uint64_t offset = begin; offset < end;) {
+                const std::size_t got =
+                    file.ReadAt(offset, buffer.get(),
+                                static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, end - offset)));
+                if (got == 0) break;
+                offset += got;
+                const std::uint64_t due = first + (last - first) * (offset - begin) / (end - begin);
+                for (; written < due; ++written)
+                    std::fill_n(kept.Row(static_cast<std::int32_t>(written)), width, Pixel{0xFF000000});
+            }
+            for (; written < last; ++written)
+                std::fill_n(kept.Row(static_cast<std::int32_t>(written)), width, Pixel{0xFF000000});
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::uint64_t>(pieces, bmp::AutomaticThreads(rows * static_cast<std::uint64_t>(width))));
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned thread = 1; thread < threads; ++thread) helpers.emplace_back(work);
+        work();
+    }
     return {kept.Width(), kept.Height(), 4};
 }

@@ -9,3 +9,8 @@
 // A loader's time over this probe's, measured side by side, is what its
 // decoding costs.
 LoadedPicture LoadFloorProbe(const char* path);
+
+// The same on the threads the reader takes for the file's size, each
+// through a 1 MiB buffer of its own: pieces of a few MiB of the file and the
+// rows they stand for, each thread taking the next piece nobody has taken.
+LoadedPicture LoadThreadedFloorProbe(const char* path);
