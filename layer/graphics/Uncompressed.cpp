@@ -18,9 +18,11 @@ namespace {
 // little memory beyond the picture itself.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
-// Smaller pictures load on the calling thread alone: starting threads and
-// sharing out the rows cost more than they save below this size.
-constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
+// A thread for every this many pixels: below it, starting a thread and
+// waiting for it to be scheduled costs more than it saves on a busy
+// machine. A picture of less than twice this many loads on the calling
+// thread alone.
+constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 22;
 
 // More threads than this gained nothing: the load is then bound by the
 // memory's bandwidth and the kernel's handing out of fresh pages.
@@ -70,7 +72,8 @@ void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelRows& form
 }  // namespace
 
 unsigned AutomaticThreads(std::uint64_t pixels) noexcept {
-    return pixels < kThreadedPixels ? 1 : std::min(kMaxThreads, AvailableProcessors());
+    const std::uint64_t useful = std::max<std::uint64_t>(1, pixels / kPixelsPerThread);
+    return static_cast<unsigned>(std::min<std::uint64_t>(useful, std::min(kMaxThreads, AvailableProcessors())));
 }
 
 void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions instructions, unsigned threads,
