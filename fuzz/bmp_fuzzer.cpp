@@ -1,7 +1,7 @@
 // The picture reader on arbitrary bytes: it must refuse them with one of its
 // errors or decode them, never crash, read or write out of bounds, or hang;
-// and its portable conversions, and the rows shared among several threads,
-// must show what its fastest ones show on one thread.
+// and its portable conversions, those up to AVX2, and the rows shared among
+// several threads must show what its fastest ones show on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fastest.Width() < 0 || fastest.Height() < 0) __builtin_trap();
     try {
         if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Avx2, 1))) __builtin_trap();
         if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads)))
             __builtin_trap();
     } catch (const Exception&) {

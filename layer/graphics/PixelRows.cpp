@@ -64,6 +64,36 @@ struct PixelConverters {
         }
     }
 
+#if defined(PANORAMA_X86)
+    // Eight pixels from the colour table's 16 entries, held in two registers:
+    // a permute in each by an index's low 3 bits, a blend on its bit 3.
+    PANORAMA_TARGET_AVX2 static void Write4(__m256i low, __m256i high, __m256i indices, Pixel* out) {
+        const __m256 fromLow = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, indices));
+        const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, indices));
+        const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(indices, 28));  // as the sign bit
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, bit3)));
+    }
+
+    // 4-bit indices, sixteen at a time, the last few through the table of each byte's pixels.
+    PANORAMA_TARGET_AVX2 static void Indices4Avx2(const PixelRows& rows, const std::uint8_t* stored, std::size_t count,
+                                                  Pixel* out) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.palette_.data()));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.palette_.data() + 8));
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + i / 2));
+            // A byte's high nibble is its first pixel.
+            const __m128i indices =
+                _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibble), _mm_and_si128(bytes, nibble));
+            Write4(low, high, _mm256_cvtepu8_epi32(indices), out + i);
+            Write4(low, high, _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8)), out + i + 8);
+        }
+        Indexed<1, 2>(rows, stored + i / 2, count - i, out + i);
+    }
+#endif
+
 #if defined(PANORAMA_AVX512)
     // 8-bit indices, sixteen at a time.
     PANORAMA_TARGET_AVX512 static void Indices8Avx512(const PixelRows& rows, const std::uint8_t* stored,
@@ -88,6 +118,10 @@ struct PixelConverters {
         ConvertWords16(rows.scales_, stored, count, out);
     }
 
+    static void Direct16Avx2(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        ConvertWords16Avx2(rows.scales_, stored, count, out);
+    }
+
     static void Table16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[Load16(stored + 2 * i)];
     }
@@ -105,8 +139,16 @@ struct PixelConverters {
         ConvertRgb24Ssse3(stored, count, out);
     }
 
+    static void Rgb24Avx2(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        ConvertRgb24Avx2(stored, count, out);
+    }
+
     static void Plain32(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         ConvertRgb32(stored, count, out);
+    }
+
+    static void Plain32Avx2(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        ConvertRgb32Avx2(stored, count, out);
     }
 
     static void Masked32(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
@@ -125,17 +167,19 @@ PixelRows::PixelRows(const BmpInfo& info, Instructions instructions)
 PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
     switch (info.bitsPerPixel) {
         case 1: unitColours_ = UnitColours(info.palette, 1, 1); return PixelConverters::Indexed<1, 8>;
-        case 4: unitColours_ = UnitColours(info.palette, 4, 1);
+        case 4:
+            unitColours_ = UnitColours(info.palette, 4, 1);  // also for the row's last few in the vector paths
+            palette_ = info.palette;
 #if defined(PANORAMA_AVX512)
-            if (Fastest() && HasAvx512()) {
-                palette_ = info.palette;
-                return PixelConverters::Indices4Avx512;
-            }
+            if (Allows(Instructions::Fastest) && HasAvx512()) return PixelConverters::Indices4Avx512;
+#endif
+#if defined(PANORAMA_X86)
+            if (Allows(Instructions::Avx2) && HasAvx2()) return PixelConverters::Indices4Avx2;
 #endif
             return PixelConverters::Indexed<1, 2>;
         case 8:
 #if defined(PANORAMA_AVX512)
-            if (Fastest() && HasAvx512()) {
+            if (Allows(Instructions::Fastest) && HasAvx512()) {
                 palette_ = info.palette;
                 return PixelConverters::Indices8Avx512;
             }
@@ -151,7 +195,8 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
             const auto red = FindShortScale(r), green = FindShortScale(g), blue = FindShortScale(b);
             if (red && green && blue) {
                 scales_ = {*red, *green, *blue};
-                return PixelConverters::Direct16;
+                return Allows(Instructions::Avx2) && HasAvx2() ? PixelConverters::Direct16Avx2
+                                                               : PixelConverters::Direct16;
             }
             if (!UsesWordTable(info)) return PixelConverters::Masked16;
             wordColours_.resize(1 << 16);
@@ -159,8 +204,12 @@ PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
                 wordColours_[word] = FromMasks(word, r, g, b);
             return PixelConverters::Table16;
         }
-        case 24: return Fastest() && HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
-        default: return IsPlainRgb(masks_) ? PixelConverters::Plain32 : PixelConverters::Masked32;
+        case 24:
+            if (Allows(Instructions::Avx2) && HasAvx2()) return PixelConverters::Rgb24Avx2;
+            return Allows(Instructions::Avx2) && HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
+        default:
+            if (!IsPlainRgb(masks_)) return PixelConverters::Masked32;
+            return Allows(Instructions::Avx2) && HasAvx2() ? PixelConverters::Plain32Avx2 : PixelConverters::Plain32;
     }
 }
 

@@ -55,16 +55,18 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
 inline constexpr unsigned kSeveralThreads = 3;
 
 // Decodes with the fastest conversions this processor has on one thread, and
-// checks that the portable ones alone, and the rows shared among several
-// threads, give the same picture.
+// checks that the portable ones alone, those up to AVX2, and the rows shared
+// among several threads give the same picture.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
     PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
-    const PixelBuffer portable = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1);
-    EXPECT_TRUE(fastest.Width() == portable.Width() && PixelsOf(fastest) == PixelsOf(portable))
-        << "the portable conversions show another picture";
-    const PixelBuffer shared = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads);
-    EXPECT_TRUE(fastest.Width() == shared.Width() && PixelsOf(fastest) == PixelsOf(shared))
-        << "the rows shared among threads show another picture";
+    const auto expectSame = [&](const PixelBuffer& other, const char* what) {
+        EXPECT_TRUE(fastest.Width() == other.Width() && PixelsOf(fastest) == PixelsOf(other))
+            << what << " show another picture";
+    };
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1), "the portable conversions");
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Avx2, 1), "the conversions up to AVX2");
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads),
+               "the rows shared among threads");
     return fastest;
 }

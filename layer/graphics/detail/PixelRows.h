@@ -34,14 +34,15 @@ private:
     using Converter = void (*)(const PixelRows&, const std::uint8_t*, std::size_t, Pixel*);
     // Builds the tables the format needs and picks its converter.
     Converter ConverterFor(const BmpInfo& info);
-    bool Fastest() const noexcept { return instructions_ == Instructions::Fastest; }
+    // Whether the conversions may take the instructions of `level`.
+    bool Allows(Instructions level) const noexcept { return instructions_ >= level; }
 
     Instructions instructions_;
     std::size_t groupBytes_;
     std::size_t pixelsPerGroup_;
     std::array<ShortScale, 3> scales_{};  // 16 bits, where each channel has one
     std::vector<Pixel> unitColours_;      // up to 8 bits: the pixels of each stored unit of indices
-    std::array<Pixel, 256> palette_{};    // 4 and 8 bits, where the conversion holds it in vector registers
+    std::array<Pixel, 256> palette_{};    // 4 and 8 bits, for the vector conversions
     std::vector<Pixel> wordColours_;      // 16 bits otherwise, large pictures: the pixel for each stored word
     std::uint32_t masks_[3];              // red, green, blue
     Converter convert_;                   // last: ConverterFor fills the tables above as it picks it

@@ -12,6 +12,9 @@ static_assert(std::endian::native == std::endian::little, "the reader loads litt
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PANORAMA_X86 1
+// Code for processors with AVX2, chosen where HasAvx2(): most desktop
+// processors have it, and many of them no AVX-512.
+#define PANORAMA_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 #if defined(__x86_64__)
@@ -33,8 +36,10 @@ namespace bmp {
 
 #if defined(PANORAMA_X86)
 inline bool HasSsse3() noexcept { return __builtin_cpu_supports("ssse3"); }
+inline bool HasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
 #else
 inline bool HasSsse3() noexcept { return false; }
+inline bool HasAvx2() noexcept { return false; }
 #endif
 
 #if defined(PANORAMA_AVX512)
