@@ -5,7 +5,9 @@ A unit is a header and its source file of the same name (Form.h and
 Form.cpp); unit A reaches unit B when either of A's files includes B's
 header. A circle is a set of units each of which reaches every other one
 through such includes (a strongly connected component of more than one
-unit). Usage: tools/include_circles.py [FOLDER], FOLDER defaulting to layer.
+unit). Usage: tools/include_circles.py [--at-most N] [FOLDER], FOLDER
+defaulting to layer; with --at-most, exits 1 when a circle has more than N
+units.
 """
 import pathlib
 import re
@@ -59,11 +61,19 @@ def circles(links):
 
 
 def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "layer")
+    arguments = sys.argv[1:]
+    at_most = None
+    if arguments[:1] == ["--at-most"]:
+        at_most = int(arguments[1])
+        arguments = arguments[2:]
+    root = pathlib.Path(arguments[0] if arguments else "layer")
     found = circles(units_and_links(root))
     for component in found:
         print(f"{len(component)}: {', '.join(component)}")
-    print(f"largest circle: {len(found[0]) if found else 0} units")
+    largest = len(found[0]) if found else 0
+    print(f"largest circle: {largest} units")
+    if at_most is not None and largest > at_most:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

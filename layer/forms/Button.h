@@ -8,7 +8,8 @@
 #include "Published.h"
 
 // A push button on a form. Its caption is shown as written: no character is
-// an accelerator. It is never a default button that Enter would press.
+// an accelerator. Space presses it when it has the focus; Enter does not, as
+// it is never the form's default button.
 class TButton : public TControl {
 public:
     explicit TButton(TComponent* owner);
