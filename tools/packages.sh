@@ -1,6 +1,33 @@
 # Package lists for tools/deps.sh, sourced by the run and test commands.
+
+# The clang of the release this runs on: the version its `clang` package
+# stands for (14 on Debian 12, 19 on Debian 13), so that its clang,
+# clang-format and sanitizer runtime are installable without other archives.
+# The format check and the fuzz build use the same version. CLANG_VERSION, when
+# set, chooses another.
+release_clang_version() {
+  apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+}
+if [ -z "${CLANG_VERSION:-}" ]; then
+  CLANG_VERSION=$(release_clang_version)
+fi
+if [ -z "$CLANG_VERSION" ]; then
+  # A fresh machine may have no package lists yet: the releases' own versions,
+  # and for any other release the lists fetched first.
+  case $(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null) in
+    bookworm) CLANG_VERSION=14 ;;
+    trixie) CLANG_VERSION=19 ;;
+    *)
+      if [ "$(id -u)" -eq 0 ]; then apt-get update -q >&2; else sudo apt-get update -q >&2; fi
+      CLANG_VERSION=$(release_clang_version)
+      ;;
+  esac
+fi
+export CLANG_VERSION
+
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
-TEST_PACKAGES=(googletest libgtest-dev clang-14 clang-format-14 libclang-rt-14-dev
+TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLANG_VERSION"
+  "libclang-rt-$CLANG_VERSION-dev"
   xvfb xauth openbox xdotool x11-utils imagemagick
   libx11-dev libxtst-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip

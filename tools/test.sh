@@ -30,9 +30,9 @@ run_ctest() {
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
 echo "== source format"
-# Every C++ file as .clang-format lays it out; clang-format-14 --dry-run names the lines that differ.
+# Every C++ file as .clang-format lays it out; clang-format --dry-run names the lines that differ.
 find src layer tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 clang-format-14 --dry-run -Werror
+  xargs -0 "clang-format-$CLANG_VERSION" --dry-run -Werror
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON >/dev/null
@@ -56,7 +56,7 @@ run_ctest --test-dir build/tsan/tests/graphics
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    "-DCMAKE_CXX_COMPILER=clang++-$CLANG_VERSION" >/dev/null
   cmake --build build/fuzz -j "$jobs"
   bash fuzz/run.sh build/fuzz "$fuzz_seconds"
 fi

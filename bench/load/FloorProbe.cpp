@@ -36,7 +36,7 @@ public:
     File& operator=(const File&) = delete;
 
     std::uint64_t Size() const {
-        struct stat status {};
+        struct stat status = {};
         if (fstat(fd_, &status) != 0) throw std::runtime_error("cannot stat the file");
         return static_cast<std::uint64_t>(status.st_size);
     }

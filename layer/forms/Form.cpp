@@ -40,9 +40,12 @@ TFontCharset CharsetValue(const DescriptionValue& value) {
     return value.AsOneOf<TFontCharset>({{"DEFAULT_CHARSET", DEFAULT_CHARSET}});
 }
 
+template <class Part>
+using FontPart = Part TFont::*;
+
 // A part of the form's font, such as Font.Height; the other parts stay as they are.
 template <class Part, class Read>
-PublishedProperty FontProperty(std::string_view name, Part TFont::*part, Read read) {
+PublishedProperty FontProperty(std::string_view name, FontPart<Part> part, Read read) {
     auto setPart = [part](TForm& form, Part value) {
         TFont font = form.Font();
         font.*part = std::move(value);

@@ -28,6 +28,10 @@ class TComponent;
 template <class Handler>
 using HandlerBinder = std::function<Handler(TComponent& form)>;
 
+// A data member of class T that holds a V, as &TForm1::Button1.
+template <class T, class V>
+using MemberField = V T::*;
+
 // A form class's published handler.
 struct PublishedMethod {
     std::string_view name;
@@ -87,7 +91,7 @@ namespace published_detail {
 template <class T, class V>
 std::remove_cvref_t<V> MemberValue(void (T::*setter)(V));
 template <class T, class V>
-V MemberValue(V T::*field);
+V MemberValue(MemberField<T, V> field);
 template <class Member>
 using MemberValueType = decltype(MemberValue(std::declval<Member>()));
 
@@ -158,7 +162,7 @@ PublishedProperty EventProperty(std::string_view name, Member member) {
 }
 
 template <class Form, class Component>
-PublishedField PublishedMember(std::string_view name, Component* Form::*field) {
+PublishedField PublishedMember(std::string_view name, MemberField<Form, Component*> field) {
     return {name, [field](TComponent& form, TComponent& component) {
                 auto* fitting = dynamic_cast<Component*>(&component);
                 if (fitting == nullptr) return false;

@@ -34,7 +34,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& name) {
     fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) ThrowOpenError(name);
     try {
-        struct stat status {};
+        struct stat status = {};
         if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) ThrowOpenError(name);
         leased_ = TakeReadLease(fd_, name);
         // The length once the lease holds: no writer can change it from here on.

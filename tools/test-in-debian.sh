@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# tools/test-in-debian.sh RELEASE    (bookworm, trixie or forky)
+# Runs the test command, `bash tools/test.sh`, on a fresh minimal install of a
+# Debian release: makes a chroot with mmdebstrap, clones the current commit
+# into it and runs the command there, as root. Prints the command's closing
+# line and exits with its status; its whole output stays in
+# build/test-in-debian-RELEASE.log. Everything it makes is unmounted and
+# removed at the end, also when interrupted. Needs root (or sudo) and the
+# Debian archive.
+set -euo pipefail
+usage() { echo "usage: $0 bookworm|trixie|forky" >&2; }
+[ $# -eq 1 ] || {
+  usage
+  exit 2
+}
+release=$1
+mirror=http://deb.debian.org/debian
+case $release in
+  bookworm | trixie)
+    sources=("deb $mirror $release main" "deb $mirror $release-updates main"
+      "deb http://deb.debian.org/debian-security $release-security main")
+    ;;
+  forky)
+    # Testing's Release file runs out now and then before the next one is
+    # published; apt may use it all the same, for this suite alone.
+    sources=("deb [check-valid-until=no] $mirror $release main")
+    ;;
+  *)
+    usage
+    exit 2
+    ;;
+esac
+[ "$(id -u)" -eq 0 ] || exec sudo -- bash "$0" "$@"
+
+cd "$(dirname "$0")/.."
+commit=$(git rev-parse HEAD)
+bash tools/deps.sh mmdebstrap
+mkdir -p build
+log=$PWD/build/test-in-debian-$release.log
+
+work=$(mktemp -d "${TEST_IN_DEBIAN_TMPDIR:-/var/tmp}/panorama-$release.XXXXXX")
+root=$work/root
+mounted=()
+
+mounts_under_root() {
+  awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo
+}
+# Stops what still runs inside the chroot, unmounts in the reverse order of
+# mounting and removes the chroot only once nothing is mounted under it.
+clean_up() {
+  local status=$?
+  trap - EXIT INT TERM
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null
+  done
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" || true
+  done
+  if [ -n "$(mounts_under_root)" ]; then
+    echo "test-in-debian: still mounted, left in place: $(mounts_under_root | tr '\n' ' ')" >&2
+  else
+    rm -rf --one-file-system "$work"
+  fi
+  exit "$status"
+}
+trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "== Debian $release: a minimal chroot in $root"
+mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
+# Packages installed later start no services inside the chroot.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod +x "$root/usr/sbin/policy-rc.d"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+git clone --quiet --no-local --no-checkout . "$root/root/panorama"
+git -C "$root/root/panorama" checkout --quiet --detach "$commit"
+
+mount -t proc proc "$root/proc"
+mounted+=("$root/proc")
+for dir in sys dev; do
+  mount --rbind "/$dir" "$root/$dir"
+  mounted+=("$root/$dir")
+  # Unmounting the chroot's copy must leave the machine's own mounts alone.
+  mount --make-rslave "$root/$dir"
+done
+
+echo "== Debian $release: bash tools/test.sh (commit ${commit:0:12}, output in $log)"
+status=0
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+  bash -c 'cd /root/panorama && bash tools/test.sh' >"$log" 2>&1 &
+wait $! || status=$?
+closing=$(grep -E '^tests: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+if [ "$status" -ne 0 ]; then
+  tail -n 60 "$log" >&2
+fi
+echo "${closing:-the test command stopped before its closing line (exit $status)}"
+exit "$status"
