@@ -6,7 +6,7 @@
 # The format check and the fuzz build use the same version. CLANG_VERSION, when
 # set, chooses another.
 release_clang_version() {
-  apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+  { apt-cache depends clang 2>/dev/null || true; } | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
 }
 if [ -z "${CLANG_VERSION:-}" ]; then
   CLANG_VERSION=$(release_clang_version)
