@@ -16,6 +16,8 @@ set(PANORAMA_MAINTAINER "The Panorama developers <panorama@example.org>"
     CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
 set(PANORAMA_SCREENSHOT_URL "https://example.org/panorama/screenshot.png"
     CACHE STRING "Web address of docs/screenshot.png, which software centres show")
+set(PANORAMA_HOMEPAGE_URL "https://example.org/panorama/"
+    CACHE STRING "Web address of the program's home page, which software centres link to")
 
 # Debian's changelog names the version it describes; a release that forgets
 # to add its entry would ship the previous one's.
@@ -55,8 +57,14 @@ panorama_gzip(${CMAKE_CURRENT_BINARY_DIR}/panorama.1 panorama.1)
 add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz ${packaging_build}/panorama.1.gz)
 
 # The AppStream metadata, under the name of its component id.
-string(REPLACE "&" "&amp;" PANORAMA_SCREENSHOT_XML "${PANORAMA_SCREENSHOT_URL}")
-string(REPLACE "<" "&lt;" PANORAMA_SCREENSHOT_XML "${PANORAMA_SCREENSHOT_XML}")
+# panorama_xml_text(<variable> <text>): the text as XML element content.
+function(panorama_xml_text variable text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+panorama_xml_text(PANORAMA_SCREENSHOT_XML "${PANORAMA_SCREENSHOT_URL}")
+panorama_xml_text(PANORAMA_HOMEPAGE_XML "${PANORAMA_HOMEPAGE_URL}")
 set(metainfo ${packaging_build}/org.example.panorama.metainfo.xml)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/panorama.metainfo.xml.in ${metainfo} @ONLY)
 
