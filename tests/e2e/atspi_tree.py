@@ -7,11 +7,19 @@ Usage: atspi_tree.py PID FILE      writes the tree of the program with process i
 
 One line per object, depth-first: depth, role, name and states, separated by
 tabs, with backslash, tab and newline written as \\\\, \\t and \\n. Exits 2 when
-the program is not on the bus (yet).
-"""
+the program is not on the bus (yet). A role is named after its constant, as
+"push button" for ROLE_PUSH_BUTTON: the names the library itself gives roles
+differ between its versions ("button" since 2.56)."""
 import sys
 
 import pyatspi
+
+
+ROLE_NAMES = {
+    int(value): name[len("ROLE_"):].lower().replace("_", " ")
+    for name, value in vars(pyatspi).items()
+    if name.startswith("ROLE_") and isinstance(value, int)
+}
 
 
 def escaped(text):
@@ -20,7 +28,8 @@ def escaped(text):
 
 def write_tree(node, depth, out):
     states = ",".join(pyatspi.stateToString(state) for state in node.getState().getStates())
-    out.write(f"{depth}\t{escaped(node.getRoleName())}\t{escaped(node.name or '')}\t{states}\n")
+    role = ROLE_NAMES.get(int(node.getRole()), "unknown")
+    out.write(f"{depth}\t{escaped(role)}\t{escaped(node.name or '')}\t{states}\n")
     for child in node:
         if child is not None:
             write_tree(child, depth + 1, out)
