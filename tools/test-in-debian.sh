@@ -38,7 +38,7 @@ bash tools/deps.sh mmdebstrap
 mkdir -p build
 log=$PWD/build/test-in-debian-$release.log
 
-work=$(mktemp -d "${TEST_IN_DEBIAN_TMPDIR:-/var/tmp}/panorama-$release.XXXXXX")
+work=$(mktemp -d "/var/tmp/panorama-$release.XXXXXX")
 root=$work/root
 mounted=()
 
