@@ -73,7 +73,7 @@ std::optional<AccessibleNode> ParseTree(const std::string& text) {
         }
         if (depth == 0) {
             root = std::move(node);
-            path = {&*root};
+            path.assign(1, &*root);
         } else if (depth <= path.size() && root) {
             path.resize(depth);
             path.back()->children.push_back(std::move(node));
