@@ -42,17 +42,42 @@ work=$(mktemp -d "/var/tmp/panorama-$release.XXXXXX")
 root=$work/root
 mounted=()
 
+child=""
+# Runs a command in the background and waits for it, so that a signal to this
+# script is handled at once, not only once the command has ended.
+run() {
+  "$@" &
+  child=$!
+  local status=0
+  wait "$child" || status=$?
+  child=""
+  return "$status"
+}
+
 mounts_under_root() {
   awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo
 }
-# Stops what still runs inside the chroot, unmounts in the reverse order of
-# mounting and removes the chroot only once nothing is mounted under it.
+processes_in_root() {
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then echo "$pid"; fi
+  done
+}
+# Stops what still runs, unmounts in the reverse order of mounting and
+# removes the chroot only once nothing is mounted under it.
 clean_up() {
   local status=$?
   trap - EXIT INT TERM
-  local pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null
+  if [ -n "$child" ]; then
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  local pid pids attempt
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(processes_in_root)
+    [ -n "$pids" ] || break
+    for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
+    sleep 0.5
   done
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -70,7 +95,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 echo "== Debian $release: a minimal chroot in $root"
-mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
+run mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
 # Packages installed later start no services inside the chroot.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
@@ -79,20 +104,20 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone --quiet --no-local --no-checkout . "$root/root/panorama"
 git -C "$root/root/panorama" checkout --quiet --detach "$commit"
 
-mount -t proc proc "$root/proc"
+# Each noted before it is mounted, so that an interruption leaves none behind.
 mounted+=("$root/proc")
+mount -t proc proc "$root/proc"
 for dir in sys dev; do
-  mount --rbind "/$dir" "$root/$dir"
   mounted+=("$root/$dir")
+  mount --rbind "/$dir" "$root/$dir"
   # Unmounting the chroot's copy must leave the machine's own mounts alone.
   mount --make-rslave "$root/$dir"
 done
 
 echo "== Debian $release: bash tools/test.sh (commit ${commit:0:12}, output in $log)"
 status=0
-chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  bash -c 'cd /root/panorama && bash tools/test.sh' >"$log" 2>&1 &
-wait $! || status=$?
+run chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+  bash -c 'cd /root/panorama && bash tools/test.sh' >"$log" 2>&1 || status=$?
 closing=$(grep -E '^tests: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$log" >&2
