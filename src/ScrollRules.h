@@ -9,6 +9,7 @@
 template <class Ticks>
 concept TickSwitch = requires(Ticks& ticks) {
     ticks.SetEnabled(true);
+    ticks.SetEnabled(false);
 };
 
 // The rules by which the view moves: which strip of the picture is shown, and
