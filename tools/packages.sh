@@ -1,25 +1,24 @@
 # Package lists for tools/deps.sh, sourced by the run and test commands.
 
 # The clang of the release this runs on: the version its `clang` package
-# stands for (14 on Debian 12, 19 on Debian 13), so that its clang,
-# clang-format and sanitizer runtime are installable without other archives.
-# The format check and the fuzz build use the same version. CLANG_VERSION, when
-# set, chooses another.
+# stands for, so that its clang, clang-format and sanitizer runtime come from
+# the release itself. The format check and the fuzz build use the same
+# version. CLANG_VERSION, when set, chooses another.
 release_clang_version() {
   { apt-cache depends clang 2>/dev/null || true; } | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
 }
 if [ -z "${CLANG_VERSION:-}" ]; then
-  CLANG_VERSION=$(release_clang_version)
-fi
-if [ -z "$CLANG_VERSION" ]; then
-  # A fresh machine may have no package lists yet: the releases' own versions,
-  # and for any other release the lists fetched first.
+  # A stable release keeps its version; testing's and other systems' are
+  # looked up, in package lists fetched first on a fresh machine.
   case $(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null) in
     bookworm) CLANG_VERSION=14 ;;
     trixie) CLANG_VERSION=19 ;;
     *)
-      if [ "$(id -u)" -eq 0 ]; then apt-get update -q >&2; else sudo apt-get update -q >&2; fi
       CLANG_VERSION=$(release_clang_version)
+      if [ -z "$CLANG_VERSION" ]; then
+        if [ "$(id -u)" -eq 0 ]; then apt-get update -q >&2; else sudo apt-get update -q >&2; fi
+        CLANG_VERSION=$(release_clang_version)
+      fi
       ;;
   esac
 fi
