@@ -14,6 +14,8 @@ struct ControlWidget;  // the toolkit's widget behind a control, private to the 
 // keeps them in its keyboard order.
 class ControlParent {
 public:
+    // Shows the control's widget in the parent's window; the control calls it
+    // as it is made.
     virtual void InsertControl(TControl& control) = 0;
     // Chains the keyboard order of its controls by their TabOrder.
     virtual void ChainTabOrder() = 0;
