@@ -1,5 +1,9 @@
 // The form-description reader: what a description sets, and the errors that
 // name the component and the property when it does not fit the form.
+#include <QColor>
+#include <QFontInfo>
+#include <QImage>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "Application.h"
@@ -7,6 +11,8 @@
 #include "Exceptions.h"
 #include "Form.h"
 #include "FormReader.h"
+#include "FormWindow.h"
+#include "FormsTesting.h"
 #include "Timer.h"
 
 namespace {
@@ -92,6 +98,39 @@ end
     ASSERT_NE(form.Timer1, nullptr);
     EXPECT_FALSE(form.Timer1->Enabled());
     EXPECT_EQ(form.Timer1->Interval(), 20u);
+}
+
+// A colour number is $00BBGGRR: blue in the high byte, red in the low one.
+TEST_F(FormReaderTest, ColourNumbersAreShownAsTheirRedGreenAndBlue) {
+    struct Case {
+        const char* color;
+        const char* shown;  // #RRGGBB
+    };
+    const Case cases[] = {
+        {"$000000FF", "#ff0000"}, {"$0000FF00", "#00ff00"}, {"$00FF0000", "#0000ff"},
+        {"$00336699", "#996633"}, {"255", "#ff0000"},       {"clWhite", "#ffffff"},
+    };
+    for (const Case& c : cases) {
+        TTestForm& form = NewForm();
+        ReadForm(form, std::string("object Main: TTestForm\n  Color = ") + c.color + "\nend\n");
+        ShowAndWait(form);
+        const QImage screen = OnScreen(form);
+        ASSERT_FALSE(screen.isNull()) << c.color;
+        EXPECT_EQ(QColor(screen.pixel(screen.width() / 2, screen.height() / 2)).name(), c.shown) << c.color;
+        Application->DestroyComponents();
+    }
+}
+
+// A negative height is the height of the characters in pixels.
+TEST_F(FormReaderTest, NegativeFontHeightIsTheTextsPixelSize) {
+    for (const int pixels : {11, 13, 24}) {
+        TTestForm& form = NewForm();
+        ReadForm(form, "object Main: TTestForm\n  Font.Height = -" + std::to_string(pixels) +
+                           "\n  object Button1: TButton\n    Caption = 'Go'\n  end\nend\n");
+        const QWidget& button = *form.Window().findChild<QPushButton*>();
+        EXPECT_EQ(QFontInfo(button.font()).pixelSize(), pixels) << "Font.Height = -" << pixels;
+        Application->DestroyComponents();
+    }
 }
 
 TEST_F(FormReaderTest, MistakesNameTheComponentThePropertyAndTheLine) {
