@@ -7,8 +7,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "ColumnCode.h"
@@ -194,6 +197,41 @@ TEST_F(MainWindowTest, PressingADirectionWhileScrollingKeepsTheTimersPeriod) {
     presser.stop();
     ASSERT_TRUE(ticked) << PanOffset / 5 << " ticks in " << presses << " presses";
     EXPECT_EQ(PanStep, 5);
+}
+
+// Twenty ticks a second, as the timer keeps them. A tick is never early:
+// the k-th after the start comes k periods after it or later, late by
+// however long a busy machine keeps the program waiting. The shortest time
+// since the start per tick is therefore the period, lengthened by a k-th of
+// the lateness of the tick that shows it. A tick-to-tick interval would not
+// tell: after a late tick, the timer catches up.
+TEST_F(MainWindowTest, TicksTwentyTimesASecond) {
+    CreateWindow(picture_);
+    ShowAndWait(*Form1);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start;  // no later than the timer's own start, which "Лева!" makes
+    const TNotifyEvent pressed = Form1->Button1->OnClick;
+    Form1->Button1->OnClick = [&](TObject* sender) {
+        start = Clock::now();
+        pressed(sender);
+    };
+    std::vector<Clock::time_point> ticks;
+    const TNotifyEvent tick = Form1->Timer1->OnTimer();
+    Form1->Timer1->SetOnTimer([&](TObject* sender) {
+        ticks.push_back(Clock::now());
+        tick(sender);
+    });
+    ClickButton(*Form1, "Лева!");
+    ASSERT_TRUE(WaitUntil([&] { return !ticks.empty() && ticks.back() - start >= std::chrono::seconds(2); }));
+    ClickButton(*Form1, "Стоп");
+
+    double period = 1e9;  // in milliseconds
+    for (std::size_t k = 1; k <= ticks.size(); ++k) {
+        const std::chrono::duration<double, std::milli> sinceStart = ticks[k - 1] - start;
+        period = std::min(period, sinceStart.count() / static_cast<double>(k));
+    }
+    EXPECT_NEAR(1000 / period, 20, 2) << "ticks a second; " << ticks.size() << " ticks";
+    EXPECT_EQ(PanOffset, 5 * static_cast<std::int32_t>(ticks.size()));
 }
 
 TEST_F(MainWindowTest, ScrollRightRunsPastTheLeftEdge) {
