@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
@@ -217,6 +219,37 @@ TEST_F(ApplicationTest, TicksGoOnWhileTheErrorBoxIsOpen) {
     ASSERT_TRUE(WaitUntil([&] { return !watcher.ShownBoxes().empty() && ticks >= ticksWhenShown + 3; }));
     EXPECT_EQ(watcher.ShownBoxes().size(), 1u);
     EXPECT_GE(ticksWhenShown, 1);
+}
+
+// A tick that fails every time shows its error again once the box is
+// dismissed, but never opens a second box over the first.
+TEST_F(ApplicationTest, TickThatKeepsFailingShowsOneBoxAtATime) {
+    TForm& form = NewForm();
+    TTimer& timer = form.CreateOwned<TTimer>();
+    int ticks = 0;
+    int ticksWhenShown = -1;
+    int mostBoxesOpen = 0;
+    ErrorBoxWatcher watcher([&] {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            open += window->isVisible() && qobject_cast<QMessageBox*>(window);
+        mostBoxesOpen = std::max(mostBoxesOpen, open);
+        if (open > 1) timer.SetEnabled(false);  // stacked: the test ends
+        if (!timer.Enabled()) return true;
+        if (ticksWhenShown < 0) ticksWhenShown = ticks;
+        if (ticks < ticksWhenShown + 5) return false;
+        ticksWhenShown = -1;  // pressed: the next box waits five ticks of its own
+        return true;
+    });
+    timer.SetInterval(10);
+    timer.SetOnTimer([&](TObject*) {
+        ++ticks;
+        throw EReadError("Stream read error");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return watcher.ShownBoxes().size() >= 3 || !timer.Enabled(); }));
+    timer.SetEnabled(false);
+    EXPECT_EQ(mostBoxesOpen, 1);
+    EXPECT_GE(ticks, 15);
 }
 
 TEST_F(ApplicationTest, TimerWithoutASystemTimerThrowsNotEnoughTimers) {
