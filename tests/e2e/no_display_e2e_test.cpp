@@ -59,6 +59,7 @@ TEST(WithoutADisplay, ProgramSaysWhyInOneLineAndEndsWithStatus1) {
     };
     const Case cases[] = {
         {"no display named", {}, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"DISPLAY set to nothing", {{"DISPLAY", ""}}, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
         {"X11 asked for, no DISPLAY", {{"QT_QPA_PLATFORM", "xcb"}}, "no display (DISPLAY is not set)"},
         // These get as far as the toolkit, whose failed connection ends in its fatal-message path.
         {"an X display without a server", {{"DISPLAY", unserved}}, "cannot connect to X display \"" + unserved + "\""},

@@ -2,6 +2,13 @@
 // toolkit starts, and what the program says when its connection fails.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "WindowSystem.h"
 
 namespace {
@@ -71,6 +78,54 @@ TEST(WindowSystem, MissingDisplayIsToldOnlyWhereEveryPlatformTriedNeedsAnUnsetDi
 
 TEST(WindowSystem, FailedConnectionNamesTheDisplaysTried) {
     for (const Case& c : kCases) EXPECT_EQ(FailedConnection(c.environment), c.failed) << c.what;
+}
+
+// The variables that name a window system set as given while it lives, and as they were after.
+class SetVariables {
+public:
+    explicit SetVariables(const std::map<std::string, std::string>& values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name.c_str());
+            before_.emplace_back(name, before == nullptr ? std::nullopt : std::optional<std::string>(before));
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~SetVariables() {
+        for (const auto& [name, value] : before_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    SetVariables(const SetVariables&) = delete;
+    SetVariables& operator=(const SetVariables&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
+// A variable set to nothing, as DISPLAY= leaves it, names no display.
+TEST(WindowSystem, VariablesSetToNothingNameNoDisplay) {
+    struct EnvironmentCase {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        const char* missing;
+    };
+    const EnvironmentCase cases[] = {
+        {"every one empty",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}, {"XDG_SESSION_TYPE", ""}},
+         "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"X11 asked for, DISPLAY empty",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_SESSION_TYPE", ""}},
+         "no display (DISPLAY is not set)"},
+    };
+    for (const EnvironmentCase& c : cases) {
+        const SetVariables set(c.variables);
+        EXPECT_EQ(MissingDisplay(DisplayEnvironment::OfThisProcess()).value_or("(left to the connection)"), c.missing)
+            << c.what;
+    }
 }
 
 }  // namespace
