@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,21 @@ std::optional<std::pair<int, int>> PngSize(const fs::path& file) {
     return std::pair{bigEndian(16), bigEndian(20)};
 }
 
+// The keys of a desktop entry's main group and their values, as written.
+std::map<std::string, std::string> DesktopEntryKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(text);
+    bool inMainGroup = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[")) {
+            inMainGroup = line == "[Desktop Entry]";
+        } else if (const std::size_t equals = line.find('='); inMainGroup && equals != std::string::npos) {
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return keys;
+}
+
 // Runs a command to its end; "exit status 0" when it succeeded.
 std::string Outcome(std::vector<std::string> command, const fs::path& log) {
     const auto status = RunToEnd(
@@ -58,11 +75,19 @@ TEST(Installed, PutsProgramDesktopEntryIconsManualAndMetadataUnderThePrefix) {
     const fs::path entry = prefix / "share/applications/panorama.desktop";
     ASSERT_TRUE(fs::is_regular_file(entry));
     EXPECT_EQ(Outcome({"desktop-file-validate", entry.string()}, log), "exit status 0") << FileText(log);
-    // The program takes no arguments: no %f, %u or the like after its name.
-    EXPECT_NE(FileText(entry).find("\nExec=panorama\n"), std::string::npos) << FileText(entry);
-    EXPECT_NE(FileText(entry).find("\nIcon=panorama\n"), std::string::npos) << FileText(entry);
-    // A launcher shows a busy cursor until the first window is up.
-    EXPECT_NE(FileText(entry).find("\nStartupNotify=true\n"), std::string::npos) << FileText(entry);
+    const std::map<std::string, std::string> keys = DesktopEntryKeys(FileText(entry));
+    const std::pair<const char*, const char*> expected[] = {
+        {"Type", "Application"},
+        {"Name", "Panorama"},
+        {"Exec", "panorama"},  // the program takes no arguments: no %f, %u or the like after its name
+        {"Icon", "panorama"},
+        {"Terminal", "false"},      // a window of its own, no terminal around it
+        {"StartupNotify", "true"},  // a launcher shows a busy cursor until the first window is up
+        {"Categories", "Graphics;Viewer;"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(missing)", value) << key << " in\n" << FileText(entry);
+    }
 
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/panorama.1.gz"));
     // The metadata, and the desktop entry and icons it names, as a software centre reads them.
