@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ struct Screenshot {
     int height = 0;
     std::vector<std::uint32_t> pixels;
 
+    // Throws std::out_of_range outside the shot, which is empty where the grab failed.
     std::uint32_t At(int x, int y) const {
+        if (x < 0 || x >= width || y < 0 || y >= height) throw std::out_of_range("pixel outside the screenshot");
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
     bool operator==(const Screenshot&) const = default;
@@ -65,6 +68,8 @@ public:
     ScreenArea ClientArea(WindowId window);  // inside the frame
     ScreenArea Frame(WindowId window);       // with the window manager's frame and title bar
 
+    // Empty where part of `area` is off the screen, as for a moment while the
+    // window manager moves and resizes a window in two steps.
     Screenshot Grab(const ScreenArea& area);
 
     void Click(int x, int y);

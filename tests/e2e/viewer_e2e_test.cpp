@@ -199,12 +199,18 @@ TEST_F(ViewerOnScreen, StripFollowsResizingAndMaximising) {
     const ScreenArea before = Client();
     const Screenshot buttons = session_.Screen().Grab({before.x, before.y + kButtonTop, 240, 25});
 
+    // The client area's size and place are read one after the other, and
+    // the window manager changes them one after the other: the area read
+    // may not yet lie on the screen, and its grab is empty until it does.
     auto showsWholeClient = [&](int width, int height) {
         const ScreenArea client = Client();
         if (client.width != width || client.height != height) {
             return false;
         }
         const Screenshot shot = session_.Screen().Grab(client);
+        if (shot.width != width || shot.height != height) {
+            return false;
+        }
         const auto topRight = ColumnCode::Decode(shot.At(width - 1, 0));
         const auto lastRow = ColumnCode::Decode(shot.At(width - 1, std::min(height, kPictureRows) - 1));
         return topRight && topRight->column == width - 1 && lastRow && lastRow->column == width - 1;
@@ -214,6 +220,7 @@ TEST_F(ViewerOnScreen, StripFollowsResizingAndMaximising) {
     ASSERT_TRUE(PollFor(5s, [&] { return showsWholeClient(520, 420); })) << "the strip did not follow the new size";
     const ScreenArea resized = Client();
     const Screenshot shot = session_.Screen().Grab(resized);
+    ASSERT_EQ(shot.width, resized.width) << "the window moved after it was resized";
     // Below the picture's last row: the background, across the whole width.
     const std::uint32_t background = shot.At(resized.width - 1, kPictureRows);
     EXPECT_FALSE(ColumnCode::Decode(background));
@@ -227,6 +234,7 @@ TEST_F(ViewerOnScreen, StripFollowsResizingAndMaximising) {
     ASSERT_TRUE(PollFor(5s, [&] { return Client().width > 1000; })) << "the window was not maximised";
     const ScreenArea maximised = Client();
     EXPECT_TRUE(PollFor(5s, [&] { return showsWholeClient(maximised.width, maximised.height); }));
+    EXPECT_TRUE(session_.Program().Running()) << "program output:\n" << session_.ProgramOutput();
 }
 
 TEST_F(ViewerOnScreen, KeepsScrollingWhileMinimised) {
