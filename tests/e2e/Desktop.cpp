@@ -159,6 +159,47 @@ bool Desktop::Minimised(WindowId window) {
     return !values.empty() && values[0] == IconicState;
 }
 
+std::optional<WindowId> Desktop::ActiveWindow() {
+    const std::vector<unsigned long> values = Property(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    if (values.empty() || values[0] == None) return std::nullopt;
+    return values[0];
+}
+
+bool Desktop::ProgramAnswers(WindowId window, std::chrono::milliseconds timeout) {
+    // The answer is the ping itself, sent back to the root window for the window manager to see.
+    const Window root = DefaultRootWindow(display_);
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const auto ping = static_cast<long>(XInternAtom(display_, "_NET_WM_PING", False));
+    const long stamp = ++pings_;  // tells this ping's answer from an earlier one's
+    XSelectInput(display_, root, StructureNotifyMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = ping;
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        if (XPending(display_) == 0) {
+            Pause(5);
+            continue;
+        }
+        XEvent received{};
+        XNextEvent(display_, &received);  // other events on the root window are of no use here
+        answered = received.type == ClientMessage && received.xclient.message_type == protocols &&
+                   received.xclient.data.l[0] == ping && received.xclient.data.l[1] == stamp;
+    }
+    XSelectInput(display_, root, NoEventMask);
+    XSync(display_, True);  // drops what came in meanwhile
+    return answered;
+}
+
 ScreenArea Desktop::ClientArea(WindowId window) {
     XWindowAttributes attributes{};
     int x = 0, y = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,8 +63,15 @@ public:
     // What a window asks of the window manager, and what it is given.
     std::vector<std::string> Atoms(WindowId window, const char* property);  // the names in an atom list
     std::optional<WindowId> TransientFor(WindowId window);                  // the window it is a dialog of
-    bool FixedSize(WindowId window);  // its size hints give the same minimum and maximum
-    bool Minimised(WindowId window);  // in the iconic state
+    bool FixedSize(WindowId window);         // its size hints give the same minimum and maximum
+    bool Minimised(WindowId window);         // in the iconic state
+    std::optional<WindowId> ActiveWindow();  // the one the window manager has made active
+
+    // Pings the program that owns `window` (_NET_WM_PING) and waits up to
+    // `timeout` for its answer. Once it has answered, it has handled every
+    // event that reached it before the ping, and made the requests it makes
+    // in answer to them.
+    bool ProgramAnswers(WindowId window, std::chrono::milliseconds timeout);
 
     ScreenArea ClientArea(WindowId window);  // inside the frame
     ScreenArea Frame(WindowId window);       // with the window manager's frame and title bar
@@ -90,4 +98,5 @@ private:
     void SendToRoot(WindowId window, const char* message, const std::vector<long>& data);
 
     struct _XDisplay* display_;
+    long pings_ = 0;
 };

@@ -59,6 +59,21 @@ protected:
         });
     }
 
+    // Waits until `box` is up for good: the window manager has made it the
+    // active window, and the program has answered pings sent after that. A
+    // program slowed by a busy machine may still be about to ask for the
+    // box to be activated, as the toolkit does for a box it has just shown
+    // and for a window the box blocks that gets the focus; coming after a
+    // minimise, that request brings both windows back. A focus change that
+    // the toolkit reads together with the ping may be acted on only after
+    // it has answered; a second ping, sent once the first is answered, is
+    // answered after that.
+    bool Settled(WindowId box) {
+        Desktop& screen = session_.Screen();
+        if (!PollFor(kAppear, [&] { return screen.ActiveWindow() == box; })) return false;
+        return screen.ProgramAnswers(box, kAppear) && screen.ProgramAnswers(box, kAppear);
+    }
+
     std::string Windows() { return testing::PrintToString(session_.Screen().Titles()); }
 
     ViewerSession session_;
@@ -101,6 +116,7 @@ TEST_F(ErrorBoxOnScreen, OverTheWindowIsMinimisedOnlyTogetherWithIt) {
     const std::optional<WindowId> box = BoxOverTheWindow(window);
     ASSERT_TRUE(box) << "no box; windows: " << Windows() << "; program output:\n" << session_.ProgramOutput();
     Desktop& screen = session_.Screen();
+    ASSERT_TRUE(Settled(*box)) << "active: " << screen.ActiveWindow().value_or(0) << ", box: " << *box;
 
     // Minimised alone, the box would leave on screen a window that it blocks.
     screen.Minimise(*box);
