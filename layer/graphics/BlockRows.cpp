@@ -7,32 +7,119 @@
 #include <emmintrin.h>
 #endif
 
-// For rows of a few kilobytes, as a frame's are, memcpy takes the processor's
-// string move, which some processors run slower than plain 16-byte moves, a
-// cache line a step.
-void CopyRow(Pixel* to, const Pixel* from, std::size_t count) noexcept {
+Stores StoresFor(const PixelSurface& surface) noexcept {
+    const auto bytes =
+        static_cast<std::size_t>(surface.height) * static_cast<std::size_t>(surface.stride) * sizeof(Pixel);
+    return bytes >= kStreamedBytes ? Stores::Streamed : Stores::Cached;
+}
+
 #if defined(__SSE2__)
+
+namespace {
+
+bool Aligned(const Pixel* pixels) noexcept { return reinterpret_cast<std::uintptr_t>(pixels) % 16 == 0; }
+
+// Four pixels, streamed to an aligned address or stored through the cache.
+template <Stores kStores>
+void Store(Pixel* to, __m128i pixels) noexcept {
+    if constexpr (kStores == Stores::Streamed) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), pixels);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
+    }
+}
+
+// Plain 16-byte moves, a cache line a step: for rows of a few kilobytes, as
+// a frame's are, memcpy takes the processor's string move, which some
+// processors run slower.
+template <Stores kStores>
+void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
     std::size_t i = 0;
+    if constexpr (kStores == Stores::Streamed) {
+        for (; i < count && !Aligned(to + i); ++i) to[i] = from[i];
+    }
     for (; i + 16 <= count; i += 16) {
         const auto* source = reinterpret_cast<const __m128i*>(from + i);
-        auto* dest = reinterpret_cast<__m128i*>(to + i);
         const __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
         const __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
-        _mm_storeu_si128(dest, a);
-        _mm_storeu_si128(dest + 1, b);
-        _mm_storeu_si128(dest + 2, c);
-        _mm_storeu_si128(dest + 3, d);
+        Store<kStores>(to + i, a);
+        Store<kStores>(to + i + 4, b);
+        Store<kStores>(to + i + 8, c);
+        Store<kStores>(to + i + 12, d);
     }
-    std::memcpy(to + i, from + i, (count - i) * sizeof(Pixel));
-#else
-    std::memcpy(to, from, count * sizeof(Pixel));
-#endif
+    for (; i < count; ++i) to[i] = from[i];
 }
+
+template <Stores kStores>
+void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
+    std::size_t i = 0;
+    if constexpr (kStores == Stores::Streamed) {
+        for (; i < count && !Aligned(to + i); ++i) to[i] = colour;
+    }
+    const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 4 <= count; i += 4) Store<kStores>(to + i, pixels);
+    for (; i < count; ++i) to[i] = colour;
+}
+
+// 2 x 2 blocks of consecutive pixels, as at 200 %: each four source pixels
+// become eight, stored to both rows from the same registers, so that no row
+// is read back. Streamed, the rows must be aligned alike; a first block
+// that starts half way into 16 bytes is written on its own.
+template <Stores kStores>
+void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
+    Pixel* first = out.to;
+    Pixel* second = out.to + out.stride;
+    std::int64_t x = 0;
+    if constexpr (kStores == Stores::Streamed) {
+        if (!Aligned(first) && out.width >= 2) {
+            first[0] = first[1] = second[0] = second[1] = *from++;
+            x = 2;
+        }
+    }
+    for (; x + 8 <= out.width; x += 8, from += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i low = _mm_unpacklo_epi32(pixels, pixels), high = _mm_unpackhi_epi32(pixels, pixels);
+        Store<kStores>(first + x, low);
+        Store<kStores>(first + x + 4, high);
+        Store<kStores>(second + x, low);
+        Store<kStores>(second + x + 4, high);
+    }
+    for (std::int64_t i = 0; x + i < out.width; ++i) first[x + i] = second[x + i] = from[i / 2];
+}
+
+}  // namespace
+
+void FinishStores(Stores stores) noexcept {
+    if (stores == Stores::Streamed) _mm_sfence();
+}
+
+void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept {
+    if (stores == Stores::Streamed) return CopyPixels<Stores::Streamed>(to, from, count);
+    CopyPixels<Stores::Cached>(to, from, count);
+}
+
+void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept {
+    if (stores == Stores::Streamed) return FillPixels<Stores::Streamed>(to, colour, count);
+    FillPixels<Stores::Cached>(to, colour, count);
+}
+
+#else
+
+void FinishStores(Stores) noexcept {}
+
+void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores) noexcept {
+    std::memcpy(to, from, count * sizeof(Pixel));
+}
+
+void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores) noexcept { std::fill_n(to, count, colour); }
+
+#endif
 
 namespace {
 
 // Blocks of any size: the first row pixel by pixel, the others copies of it.
-void WriteAnyBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale) noexcept {
+void WriteAnyBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale,
+                    Stores stores) noexcept {
     Pixel* row = out.to;
     for (std::int64_t x = 0; x < out.width; from += step) {
         const std::int64_t length = std::min<std::int64_t>(scale, out.width - x);
@@ -40,34 +127,20 @@ void WriteAnyBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, 
         x += length;
     }
     for (std::int64_t y = 1; y < out.rows; ++y)
-        CopyRow(out.to + y * out.stride, row, static_cast<std::size_t>(out.width));
+        CopyRow(out.to + y * out.stride, row, static_cast<std::size_t>(out.width), stores);
 }
-
-#if defined(__SSE2__)
-// 2 x 2 blocks of consecutive pixels, as at 200 %: each four source pixels
-// become eight, stored to both rows from the same registers, so that no row
-// is read back.
-void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
-    Pixel* first = out.to;
-    Pixel* second = out.to + out.stride;
-    std::int64_t x = 0;
-    for (; x + 8 <= out.width; x += 8, from += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i low = _mm_unpacklo_epi32(pixels, pixels), high = _mm_unpackhi_epi32(pixels, pixels);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + x), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + x + 4), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + x), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(second + x + 4), high);
-    }
-    for (; x < out.width; ++x) first[x] = second[x] = from[(x & 7) >> 1];
-}
-#endif
 
 }  // namespace
 
-void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale) noexcept {
+void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale,
+                 Stores stores) noexcept {
 #if defined(__SSE2__)
-    if (step == 1 && scale == 2 && out.rows == 2) return WriteDoubledPair(out, from);
+    if (step == 1 && scale == 2 && out.rows == 2) {
+        // Two rows 16-byte aligned alike, each aligned or 8 bytes short of it.
+        const bool alike = out.stride % 4 == 0 && reinterpret_cast<std::uintptr_t>(out.to) % 8 == 0;
+        if (stores == Stores::Streamed && alike) return WriteDoubledPair<Stores::Streamed>(out, from);
+        return WriteDoubledPair<Stores::Cached>(out, from);
+    }
 #endif
-    WriteAnyBlocks(out, from, step, scale);
+    WriteAnyBlocks(out, from, step, scale, stores);
 }

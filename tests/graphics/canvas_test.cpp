@@ -246,6 +246,43 @@ TEST_P(ErasedSurface, AtAScaleEndsAsUnscaledInBlocks) {
 INSTANTIATE_TEST_SUITE_P(Canvas, ErasedSurface, testing::ValuesIn(ErasedCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A frame too large for the cache is written past it, from any first
+// pixel on, at 16-byte boundaries or between them: it ends as a small one does.
+TEST(Canvas, LargeSurfaceEndsAsASmallOne) {
+    constexpr std::int32_t kSmallWidth = 64, kSmallHeight = 12, kLargeWidth = 2051, kLargeHeight = 2048;
+    constexpr std::int32_t kWideWidth = 50;  // a wide picture, for rows of many 16-byte stores
+    std::vector<Pixel> pictureBits;
+    for (std::int32_t y = 0; y < kPictureHeight; ++y) {
+        for (std::int32_t x = 0; x < kWideWidth; ++x) pictureBits.push_back(PicturePixel(x, y));
+    }
+    TCanvas picture;
+    picture.Bind({pictureBits.data(), kWideWidth, kPictureHeight, kWideWidth});
+    for (const std::int32_t scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const auto paint = [&](std::int32_t width, std::int32_t height) {
+            std::vector<Pixel> target(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kStale);
+            TCanvas canvas;
+            canvas.BindErased({target.data(), width, height, width}, kBackground, scale);
+            for (std::int32_t left = 0; left < 8; ++left)  // every alignment, at both scales
+                canvas.CopyRect({left, left, left + kWideWidth, left + 3}, picture, {-1, 0, kWideWidth - 1, 3});
+            canvas.Unbind();
+            return target;
+        };
+        const std::vector<Pixel> small = paint(kSmallWidth * scale, kSmallHeight * scale);
+        const std::vector<Pixel> large = paint(kLargeWidth, kLargeHeight);
+        int differing = 0;
+        for (std::int32_t y = 0; y < kLargeHeight; ++y) {
+            for (std::int32_t x = 0; x < kLargeWidth; ++x) {
+                const bool inSmall = x < kSmallWidth * scale && y < kSmallHeight * scale;
+                const Pixel expected =
+                    inSmall ? small[static_cast<std::size_t>(y * kSmallWidth * scale + x)] : kBackground;
+                if (large[static_cast<std::size_t>(y) * kLargeWidth + x] != expected) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(Canvas, ErasedSurfaceShowsItsBackgroundWhenItsPixelsAreAskedFor) {
     std::vector<Pixel> target(kSurfaceWidth * kSurfaceHeight, kStale);
     TCanvas canvas;

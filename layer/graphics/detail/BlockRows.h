@@ -5,10 +5,24 @@
 
 #include "Pixel.h"
 
-// The row loops of a canvas copy, between surfaces that do not overlap.
+// The row loops of a canvas's drawing, between surfaces that do not overlap.
+
+// How a drawing writes a surface: through the cache, or past it straight to
+// memory. A frame larger than the last-level cache is all evicted before the
+// display server reads it, so the cache gains nothing from holding it, and
+// stores that stream past it skip reading every line in first.
+enum class Stores { Cached, Streamed };
+
+// Streamed for surfaces of kStreamedBytes and more, such as a 3840 x 2160 frame.
+inline constexpr std::size_t kStreamedBytes = std::size_t{16} << 20;
+Stores StoresFor(const PixelSurface& surface) noexcept;
+// After a drawing's streamed stores: they reach memory before anything that follows.
+void FinishStores(Stores stores) noexcept;
 
 // `count` pixels from `from` to `to`.
-void CopyRow(Pixel* to, const Pixel* from, std::size_t count) noexcept;
+void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept;
+// `count` pixels of `colour` from `to` on.
+void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept;
 
 // One canvas row shown in blocks: every `step`th pixel of `from`, each
 // written `scale` times across and down, into `rows` rows of `to` (`stride`
@@ -19,4 +33,5 @@ struct BlockRows {
     std::int64_t rows;
     std::int64_t width;
 };
-void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale) noexcept;
+void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale,
+                 Stores stores) noexcept;
