@@ -80,6 +80,14 @@ protected:
 
 TEST_P(ScaledDesktop, WindowDoublesAndThePictureShowsInBlocksMoving200ScreenPixelsASecond) {
     ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    // The window opens with its client area at twice the form's outer size
+    // and makes room for the frame once the window manager has framed it; on
+    // a busy machine that comes a while later, and the picture is read after.
+    const bool roomForTheFrame = PollFor(5s, [&] {
+        const ScreenArea client = Client();
+        return client.width < kScale * kFormWidth && client.height < kScale * kFormHeight;
+    });
+    ASSERT_TRUE(roomForTheFrame) << "client area " << Client().width << "x" << Client().height;
     ASSERT_EQ(PollFor(kAppear, [&] { return Offset(); }), 0);
 
     // The window manager's frame keeps its size; the client area is the rest of twice the form's.
