@@ -8,10 +8,14 @@ cd "$(dirname "$0")/.."
 bash bench/deps.sh
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_BENCH=ON >/dev/null
-cmake --build build/bench --target load_bench bench_load_peers frame_bench
+cmake --build build/bench --target load_bench conversions_bench bench_load_peers frame_bench
 
 echo "== picture loading"
 build/bench/bench/load_bench --data build/bench-data "$@"
+
+echo
+echo "== the picture reader's conversions alone"
+build/bench/bench/conversions_bench --data build/bench-data
 
 echo
 echo "== frame speed and the viewer's memory (Qt's offscreen platform, then the program under Xvfb)"

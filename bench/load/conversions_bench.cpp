@@ -1,0 +1,98 @@
+// Conversion benchmark: the reader's conversions alone, at each level of
+// instructions (portable, up to AVX2, the fastest this processor has), on
+// the pixel data of the load benchmark's 20000 x 2000 files, on one thread.
+//
+//   conversions_bench [--data FOLDER] [--repetitions N]
+//
+// Uncompressed and bit-field data: the first 32 KiB of stored pixels, at
+// most 32 Ki pixels, converted into the same output again and again, all of
+// it in the processor's cache: what the conversion costs without the
+// memory's. Run-length data: the whole picture, into the same picture each
+// time, whose pages are then backed.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "BenchFiles.h"
+#include "BmpHeader.h"
+#include "BufferedReader.h"
+#include "MachineLoad.h"
+#include "Options.h"
+#include "PixelRows.h"
+#include "RunLength.h"
+#include "Stats.h"
+
+namespace {
+
+constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"portable", bmp::Instructions::Portable},
+                                                                 {"AVX2", bmp::Instructions::Avx2},
+                                                                 {"fastest", bmp::Instructions::Fastest}};
+constexpr std::size_t kStoredBytes = std::size_t{32} << 10;
+constexpr std::size_t kMostPixels = std::size_t{32} << 10;
+constexpr int kConversionsPerSample = 4000;
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Nanoseconds per pixel of one sample.
+double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, bmp::Instructions level,
+              PixelBuffer& picture, std::vector<Pixel>& out) {
+    MemorySource source(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    double pixels = 0;
+    if (info.coding == bmp::BmpInfo::Coding::Rle8 || info.coding == bmp::BmpInfo::Coding::Rle4) {
+        bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, std::size_t{1} << 20);
+        bmp::DecodeRunLength(data, info, level, picture);
+        pixels = static_cast<double>(info.width) * static_cast<double>(info.height);
+    } else {
+        const bmp::PixelRows rows(info, level);
+        const std::size_t count = std::min(kStoredBytes / rows.GroupBytes() * rows.PixelsPerGroup(), kMostPixels);
+        for (int k = 0; k < kConversionsPerSample; ++k) {
+            rows.Convert(bytes.data() + info.pixelDataBegin, count, out.data());
+            pixels += static_cast<double>(count);
+        }
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / pixels;
+}
+
+int Run(const BenchOptions& options) {
+    const std::vector<BenchFile> files = EnsureBenchFiles(options.dataFolder);
+    PrintMachineLoad("at the start");
+    std::printf("%d samples per level, taking turns; medians in ns per pixel, and over the portable code's\n",
+                options.count);
+    std::printf("  %-18s %16s %16s %16s\n", "encoding", kLevels[0].first, kLevels[1].first, kLevels[2].first);
+    std::vector<Pixel> out(kMostPixels);
+    for (const BenchFile& file : files) {
+        const std::vector<std::uint8_t> bytes = ReadWhole(file.path);
+        MemorySource source(bytes);
+        bmp::BufferedReader headers(source, 0, bytes.size(), std::size_t{64} << 10);
+        const bmp::BmpInfo info = bmp::ReadBmpInfo(headers);
+        PixelBuffer picture = PixelBuffer::Allocate(info.width, info.height);
+        std::vector<double> samples[std::size(kLevels)];
+        for (int sample = 0; sample < options.count; ++sample) {
+            for (std::size_t level = 0; level < std::size(kLevels); ++level)
+                samples[level].push_back(Sample(bytes, info, kLevels[level].second, picture, out));
+        }
+        std::printf("  %-18s", file.label.c_str());
+        for (const auto& levelSamples : samples)
+            std::printf(" %7.3f (%5.2fx)", Median(levelSamples), Median(levelSamples) / Median(samples[0]));
+        std::printf("\n");
+    }
+    PrintMachineLoad("at the end");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(ParseBenchOptions(argc, argv, "conversions_bench", "--repetitions", 15));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "conversions_bench: %s\n", error.what());
+        return 1;
+    }
+}
