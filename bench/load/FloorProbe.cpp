@@ -102,9 +102,11 @@ LoadedPicture LoadThreadedFloorProbe(const char* path) {
     const auto [width, height] = SizeFromHeader(header, file.ReadAt(0, header, sizeof header));
     kept = PixelBuffer::Allocate(width, height);
 
+    // Pieces as the reader cuts them: no larger than an equal share of the rows.
     const std::uint64_t rows = static_cast<std::uint64_t>(height);
-    const std::uint64_t rowsPerPiece =
-        std::max<std::uint64_t>(1, kPieceBytes * rows / std::max<std::uint64_t>(fileBytes, 1));
+    const unsigned threads = bmp::AutomaticThreads(rows * static_cast<std::uint64_t>(width));
+    const std::uint64_t rowsPerPiece = std::clamp<std::uint64_t>(
+        kPieceBytes * rows / std::max<std::uint64_t>(fileBytes, 1), 1, (rows + threads - 1) / threads);
     const std::uint64_t pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
     std::atomic<std::uint64_t> nextPiece{0};
     const auto work = [&] {
@@ -127,11 +129,10 @@ LoadedPicture LoadThreadedFloorProbe(const char* path) {
                 std::fill_n(kept.Row(static_cast<std::int32_t>(written)), width, Pixel{0xFF000000});
         }
     };
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::uint64_t>(pieces, bmp::AutomaticThreads(rows * static_cast<std::uint64_t>(width))));
     {
         std::vector<std::jthread> helpers;
-        for (unsigned thread = 1; thread < threads; ++thread) helpers.emplace_back(work);
+        for (unsigned thread = 1; thread < std::min<std::uint64_t>(threads, pieces); ++thread)
+            helpers.emplace_back(work);
         work();
     }
     return {kept.Width(), kept.Height(), 4};
