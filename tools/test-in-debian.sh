@@ -33,15 +33,11 @@ esac
 [ "$(id -u)" -eq 0 ] || exec sudo -- bash "$0" "$@"
 
 cd "$(dirname "$0")/.."
-commit=$(git rev-parse HEAD)
 bash tools/deps.sh mmdebstrap
 mkdir -p build
 log=$PWD/build/test-in-debian-$release.log
 
-work=$(mktemp -d "/var/tmp/panorama-$release.XXXXXX")
-root=$work/root
 mounted=()
-
 child=""
 # Runs a command in the background and waits for it, so that a signal to this
 # script is handled at once, not only once the command has ended.
@@ -90,9 +86,17 @@ clean_up() {
   fi
   exit "$status"
 }
+
+work=$(mktemp -d "/var/tmp/panorama-$release.XXXXXX")
+root=$work/root
 trap clean_up EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# Through sudo the clone is another user's, which git reads only when told to.
+printf '[safe]\n\tdirectory = %s\n\tdirectory = %s/.git\n' "$PWD" "$PWD" >"$work/gitconfig"
+export GIT_CONFIG_GLOBAL=$work/gitconfig
+commit=$(git rev-parse HEAD)
 
 echo "== Debian $release: a minimal chroot in $root"
 run mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
@@ -101,7 +105,7 @@ printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-git clone --quiet --no-local --no-checkout . "$root/root/panorama"
+git clone --quiet --no-local --no-checkout "$PWD" "$root/root/panorama"
 git -C "$root/root/panorama" checkout --quiet --detach "$commit"
 
 # Each noted before it is mounted, so that an interruption leaves none behind.
