@@ -103,13 +103,16 @@ AccessibilityBus::AccessibilityBus(const std::filesystem::path& scratchFolder)
         throw std::runtime_error(std::string("no ") + kBusLauncher + ": the accessibility bus needs at-spi2-core");
     }
     sessionBus_ = std::make_unique<ChildProcess>(
-        Isolated({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_}, scratch_, address_,
-                 "session-bus.log"));
-    const bool listening = PollFor(
-        kStartTimeout, [&] { return std::filesystem::exists(scratch_ / "session-bus") || !sessionBus_->Running(); });
+        Isolated({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", "--address=" + address_},
+                 scratch_, address_, "session-bus.log"));
+    // The socket file exists from the moment it is bound, a little before the
+    // daemon accepts on it; the address it prints comes once it does.
+    const bool listening = PollFor(kStartTimeout, [&] {
+        return FileText(scratch_ / "session-bus.log").find(address_) != std::string::npos || !sessionBus_->Running();
+    });
     if (!listening || !sessionBus_->Running()) {
-        throw std::runtime_error("the D-Bus session did not start (dbus-daemon); see " +
-                                 (scratch_ / "session-bus.log").string());
+        throw std::runtime_error("the D-Bus session did not start (dbus-daemon): " +
+                                 FileText(scratch_ / "session-bus.log"));
     }
     busLauncher_ = std::make_unique<ChildProcess>(
         Isolated({kBusLauncher, "--launch-immediately"}, scratch_, address_, "bus-launcher.log"));
@@ -119,9 +122,12 @@ AccessibilityBus::AccessibilityBus(const std::filesystem::path& scratchFolder)
         return (status && *status == 0) || !busLauncher_->Running();
     });
     if (!ready || !busLauncher_->Running()) {
-        throw std::runtime_error("the accessibility bus did not start (at-spi-bus-launcher, python3-pyatspi); see " +
-                                 (scratch_ / "bus-launcher.log").string() + " and " +
-                                 (scratch_ / "accessibility-reader.log").string());
+        // The scratch folder goes with the test, so the logs travel in the message.
+        throw std::runtime_error(
+            "the accessibility bus did not start (at-spi-bus-launcher, python3-pyatspi); "
+            "the launcher said: " +
+            FileText(scratch_ / "bus-launcher.log") +
+            "; the reader said: " + FileText(scratch_ / "accessibility-reader.log"));
     }
 }
 
