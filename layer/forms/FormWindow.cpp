@@ -83,8 +83,9 @@ QSize FormWindow::DeviceClientSize() const { return (QSizeF(size()) * devicePixe
 
 QSize FormWindow::CanvasClientSize() const {
     const QSize device = DeviceClientSize();
-    const int scale = CanvasScale();
-    return {(device.width() + scale - 1) / scale, (device.height() + scale - 1) / scale};
+    const std::int32_t scale = CanvasScale();
+    return {static_cast<int>(BlocksCovering(device.width(), scale)),
+            static_cast<int>(BlocksCovering(device.height(), scale))};
 }
 
 // The client area's pixels in the toolkit's backing store, when this paint

@@ -30,10 +30,6 @@ TRect Placed(std::int64_t left, std::int64_t top, const Span& columns, const Spa
             static_cast<std::int32_t>(left + columns.length), static_cast<std::int32_t>(top + rows.length)};
 }
 
-// The canvas pixels along a side of `size` surface pixels shown in blocks of
-// `scale`: a block cut by the surface's edge counts.
-std::int64_t CanvasSize(std::int32_t size, std::int32_t scale) { return (std::int64_t{size} + scale - 1) / scale; }
-
 // A clipped span of canvas pixels as surface pixels, both surfaces at
 // `scale`: it ends where either surface does, inside a block if need be.
 Span SurfaceSpan(const Span& span, std::int32_t scale, std::int64_t sourceSize, std::int64_t destSize) {
@@ -132,11 +128,12 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
     // Unequal sizes (never asked by the viewer) copy the common part, unscaled;
     // a negative size (a mirrored stretch) copies nothing.
     const std::int32_t fromScale = sourceCanvas.scale_, toScale = scale_;
-    const std::int64_t fromWidth = CanvasSize(from.width, fromScale), fromHeight = CanvasSize(from.height, fromScale);
+    const std::int64_t fromWidth = BlocksCovering(from.width, fromScale),
+                       fromHeight = BlocksCovering(from.height, fromScale);
     const Span columns = Clip({source.Left, dest.Left, std::min(dest.Width(), source.Width())}, fromWidth,
-                              CanvasSize(to.width, toScale));
+                              BlocksCovering(to.width, toScale));
     const Span rows = Clip({source.Top, dest.Top, std::min(dest.Height(), source.Height())}, fromHeight,
-                           CanvasSize(to.height, toScale));
+                           BlocksCovering(to.height, toScale));
     if (columns.length <= 0 || rows.length <= 0) return;
     // The source may be this very surface, or another still waiting for its background.
     sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));

@@ -27,7 +27,8 @@ void PendingBackground::Start(const PixelSurface& surface, Pixel colour, std::in
     scale_ = std::max(scale, 1);
     count_ = 0;
     if (surface.bits != nullptr && surface.width > 0 && surface.height > 0)
-        areas_[count_++] = {0, 0, (surface.width - 1) / scale_ + 1, (surface.height - 1) / scale_ + 1};
+        areas_[count_++] = {0, 0, static_cast<std::int32_t>(BlocksCovering(surface.width, scale_)),
+                            static_cast<std::int32_t>(BlocksCovering(surface.height, scale_))};
 }
 
 // Only pending rectangles are ever written, and they lie inside the surface,

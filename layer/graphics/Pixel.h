@@ -16,6 +16,12 @@ constexpr Pixel OpaquePixel(std::uint32_t red, std::uint32_t green, std::uint32_
     return kOpaque | red << 16 | green << 8 | blue;
 }
 
+// How many blocks of `scale` pixels it takes to cover `pixels` pixels, the
+// last block perhaps cut: a surface's size as a canvas bound at that scale counts it.
+constexpr std::int64_t BlocksCovering(std::int64_t pixels, std::int32_t scale) noexcept {
+    return (pixels + scale - 1) / scale;
+}
+
 // Pixels that someone else owns (a bitmap, or a form's off-screen buffer
 // during a paint), as a decoder writes them and a canvas draws on them.
 struct PixelSurface {

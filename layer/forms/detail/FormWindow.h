@@ -44,8 +44,9 @@ private:
     PixelSurface BackingStoreSurface(const QRegion& painted) const;
 
     TForm& form_;
-    QImage buffer_;  // in device pixels, only where the backing store cannot be drawn on; reused while the client size
-                     // holds
+    // In device pixels, only where the backing store cannot be drawn on;
+    // reused while the client size holds.
+    QImage buffer_;
     QSize outerSize_;            // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;

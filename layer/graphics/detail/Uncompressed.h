@@ -9,16 +9,16 @@
 
 namespace bmp {
 
+// The threads that uncompressed or bit-field data of a picture of `pixels`
+// pixels is decoded on where the reader chooses (kAutomaticThreads).
+unsigned AutomaticThreads(std::uint64_t pixels) noexcept;
+
 // Decodes uncompressed or bit-field pixel data from `source` into `picture`,
 // a fresh (zeroed) picture, on `threads` threads (kAutomaticThreads: as many
 // as pay for the picture's size), each reading its share of the rows through
 // a bounded buffer of its own. Where the data ends early, it is read as far
 // as it goes, whole pixels only, and the rest stays zero. Throws EReadError
 // when the source cannot be read, once every thread has stopped.
-// The threads that uncompressed or bit-field data of a picture of `pixels`
-// pixels is decoded on where the reader chooses (kAutomaticThreads).
-unsigned AutomaticThreads(std::uint64_t pixels) noexcept;
-
 void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions instructions, unsigned threads,
                         PixelBuffer& picture);
 
