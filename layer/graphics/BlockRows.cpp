@@ -29,6 +29,18 @@ void Store(Pixel* to, __m128i pixels) noexcept {
     }
 }
 
+// One pixel, streamed too where the rest of its row is: a plain store would
+// fetch its cache line, which the streamed stores beside it then have to
+// evict again, once at each end of every row.
+template <Stores kStores>
+void StoreOne(Pixel* to, Pixel pixel) noexcept {
+    if constexpr (kStores == Stores::Streamed) {
+        _mm_stream_si32(reinterpret_cast<int*>(to), static_cast<int>(pixel));
+    } else {
+        *to = pixel;
+    }
+}
+
 // Plain 16-byte moves, a cache line a step: for rows of a few kilobytes, as
 // a frame's are, memcpy takes the processor's string move, which some
 // processors run slower.
@@ -36,7 +48,7 @@ template <Stores kStores>
 void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
     std::size_t i = 0;
     if constexpr (kStores == Stores::Streamed) {
-        for (; i < count && !Aligned(to + i); ++i) to[i] = from[i];
+        for (; i < count && !Aligned(to + i); ++i) StoreOne<kStores>(to + i, from[i]);
     }
     for (; i + 16 <= count; i += 16) {
         const auto* source = reinterpret_cast<const __m128i*>(from + i);
@@ -47,18 +59,18 @@ void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
         Store<kStores>(to + i + 8, c);
         Store<kStores>(to + i + 12, d);
     }
-    for (; i < count; ++i) to[i] = from[i];
+    for (; i < count; ++i) StoreOne<kStores>(to + i, from[i]);
 }
 
 template <Stores kStores>
 void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
     std::size_t i = 0;
     if constexpr (kStores == Stores::Streamed) {
-        for (; i < count && !Aligned(to + i); ++i) to[i] = colour;
+        for (; i < count && !Aligned(to + i); ++i) StoreOne<kStores>(to + i, colour);
     }
     const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
     for (; i + 4 <= count; i += 4) Store<kStores>(to + i, pixels);
-    for (; i < count; ++i) to[i] = colour;
+    for (; i < count; ++i) StoreOne<kStores>(to + i, colour);
 }
 
 // 2 x 2 blocks of consecutive pixels, as at 200 %: each four source pixels
@@ -72,7 +84,8 @@ void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
     std::int64_t x = 0;
     if constexpr (kStores == Stores::Streamed) {
         if (!Aligned(first) && out.width >= 2) {
-            first[0] = first[1] = second[0] = second[1] = *from++;
+            for (Pixel* block : {first, first + 1, second, second + 1}) StoreOne<kStores>(block, *from);
+            ++from;
             x = 2;
         }
     }
@@ -84,7 +97,10 @@ void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
         Store<kStores>(second + x, low);
         Store<kStores>(second + x + 4, high);
     }
-    for (std::int64_t i = 0; x + i < out.width; ++i) first[x + i] = second[x + i] = from[i / 2];
+    for (std::int64_t i = 0; x + i < out.width; ++i) {
+        StoreOne<kStores>(first + x + i, from[i / 2]);
+        StoreOne<kStores>(second + x + i, from[i / 2]);
+    }
 }
 
 }  // namespace
