@@ -13,6 +13,11 @@
 #include "FormAccessibility.h"
 #include "ToolkitBoundary.h"
 
+QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent) {
+    const QSize inside = outer.shrunkBy(frame).expandedTo(QSize(0, 0));
+    return inside.expandedTo(controlsExtent.boundedTo(outer));
+}
+
 FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -37,7 +42,12 @@ void FormWindow::SetOuterSize(QSize outer) {
     outerSize_ = outer;
     const QMargins frame = FrameMargins();
     frameUnfitted_ = frame.isNull();
-    resize(outer.shrunkBy(frame).expandedTo(QSize(0, 0)));
+    FitClientInto(outer, frame);
+}
+
+void FormWindow::FitClientInto(QSize outer, QMargins frame) {
+    const QRect controls = childrenRect();
+    resize(ClientSizeWithin(outer, frame, QSize(controls.x() + controls.width(), controls.y() + controls.height())));
 }
 
 void FormWindow::ShowCentred(bool centred) {
@@ -61,7 +71,7 @@ void FormWindow::FitFrame() {
     const QMargins frame = FrameMargins();
     if (frame.isNull()) return;
     frameUnfitted_ = false;
-    resize(outerSize_.shrunkBy(frame).expandedTo(QSize(0, 0)));
+    FitClientInto(outerSize_, frame);
     if (centred_) MoveToScreenCentre();
 }
 
