@@ -65,7 +65,9 @@ void FormWindow::MoveToScreenCentre() {
 }
 
 // A window manager reports the frame only after the window is shown; from then
-// on the client area is the outer size less the frame.
+// on the client area is the outer size less the frame. A frame the toolkit
+// draws itself, as on Wayland, is known once the window is shown, which the
+// widget learns from ShowToParent: it may bring no move or resize.
 void FormWindow::FitFrame() {
     if (!frameUnfitted_ || windowState() != Qt::WindowNoState) return;
     const QMargins frame = FrameMargins();
@@ -79,6 +81,7 @@ bool FormWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
         case QEvent::Show:
+        case QEvent::ShowToParent:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose: FitFrame(); break;
