@@ -67,7 +67,7 @@ TEST_F(ErrorBoxTest, MessageShowsAsWrittenWithItsMarkupEntitiesAndLineBreaks) {
         });
         Application->ShowException(Exception(message));
         ASSERT_EQ(watcher.ShownBoxes().size(), 1u) << message;
-        EXPECT_EQ(shown.format, Qt::PlainText) << message;
+        EXPECT_EQ(shown.format, Qt::PlainText) << message << " (plain text 0, rich text 1, either 2)";
         EXPECT_EQ(shown.text, QString::fromUtf8(message) + '.') << message;
         EXPECT_FALSE(shown.formatted) << message;
     }
