@@ -74,11 +74,11 @@ protected:
 private:
     // The box keeps the desktop's own fonts, as the desktop's message boxes
     // do, rather than taking the form's, but counts them in pixels, as the
-    // form counts its font: then the window's device pixel ratio alone scales
-    // both, by the whole number the toolkit rounds it to. In points, the
-    // toolkit would size the box's text by the desktop's unrounded scale
-    // instead: 1.5 times its 100 % size at 150 %, beside captions twice theirs.
-    // At 100 % the text is as the toolkit draws it in points.
+    // form counts its font: then the device pixel ratio alone scales both,
+    // the desktop's scale as the toolkit rounds it. In points, the toolkit
+    // would size the box's text by the unrounded scale instead: 1.5 times its
+    // 100 % size at 150 %, beside captions twice theirs. At 100 % the text is
+    // as the toolkit draws it in points.
     void CountFontsInPixels() {
         std::vector<std::pair<QWidget*, QFont>> fonts{{this, InPixels(font())}};
         // Each widget's font as the toolkit chose it, read before any of them changes.
