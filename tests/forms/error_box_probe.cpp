@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 
 #include "Application.h"
@@ -29,9 +30,12 @@ int main() {
     Application->Initialize();
     QSizeF box;
     double text = 0;
+    // Pressed once measured, or unmeasured after a while, so that the probe always ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     ErrorBoxWatcher watcher([&] {
         const auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed()) return false;
+        if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed())
+            return std::chrono::steady_clock::now() > deadline;
         box = QSizeF(shown->size()) * shown->devicePixelRatioF();
         if (const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             text = DrawnFontSize(*label);
