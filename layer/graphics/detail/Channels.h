@@ -33,9 +33,12 @@ struct ShortScale {
     std::uint16_t addend = 0;
     std::uint16_t downShift = 0;
 
-    std::uint32_t Scaled(std::uint16_t word) const noexcept {
-        const std::uint32_t value = std::uint32_t{word} >> shift & maximum;
-        return (value * multiplier + addend) >> downShift;
+    // In 16-bit arithmetic throughout, so that a vectoriser keeps each word
+    // in a 16-bit lane: the sum never passes 16 bits (FindShortScale sees to
+    // that), so cutting it to 16 bits loses nothing.
+    std::uint16_t Scaled(std::uint16_t word) const noexcept {
+        const std::uint16_t value = static_cast<std::uint16_t>(word >> shift) & maximum;
+        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value * multiplier + addend) >> downShift);
     }
 };
 
