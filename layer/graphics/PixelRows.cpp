@@ -48,9 +48,9 @@ bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
 }  // namespace
 
 struct PixelConverters {
-    // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time:
-    // eight bytes of units a load, and the pixels of two units a store, which
-    // takes half the stores where a unit's pixels are 8 bytes.
+    // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time,
+    // eight bytes of units a load: a copy of each unit's pixels, and few
+    // loads besides.
     template <std::size_t UnitBytes, std::size_t UnitPixels>
     static void Indexed(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         constexpr std::size_t kUnitBits = 8 * UnitBytes, kUnitsPerLoad = 8 / UnitBytes;
@@ -61,11 +61,8 @@ struct PixelConverters {
         std::size_t i = 0;
         for (; i + kUnitsPerLoad * UnitPixels <= count; i += kUnitsPerLoad * UnitPixels, stored += 8) {
             const std::uint64_t units = Load64(stored);
-            for (std::size_t k = 0; k < kUnitsPerLoad; k += 2) {
-                Pixel two[2 * UnitPixels];
-                std::memcpy(two, coloursOf(units >> (kUnitBits * k)), kUnitSize);
-                std::memcpy(two + UnitPixels, coloursOf(units >> (kUnitBits * (k + 1))), kUnitSize);
-                std::memcpy(out + i + k * UnitPixels, two, sizeof two);
+            for (std::size_t k = 0; k < kUnitsPerLoad; ++k) {
+                std::memcpy(out + i + k * UnitPixels, coloursOf(units >> (kUnitBits * k)), kUnitSize);
             }
         }
         for (; i + UnitPixels <= count; i += UnitPixels, stored += UnitBytes) {

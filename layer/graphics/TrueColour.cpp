@@ -33,7 +33,9 @@ struct WideLanes {
 };
 #endif
 
-void Store16(std::uint8_t* bytes, std::uint16_t word) noexcept { std::memcpy(bytes, &word, sizeof word); }
+// The builtin rather than std::memcpy, which _FORTIFY_SOURCE wraps in a
+// checked call that keeps clang from vectorising the loop around it.
+void Store16(std::uint8_t* bytes, std::uint16_t word) noexcept { __builtin_memcpy(bytes, &word, sizeof word); }
 
 }  // namespace
 
