@@ -30,4 +30,8 @@ TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLA
   xvfb xauth openbox xdotool x11-utils imagemagick
   libx11-dev libxtst-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip
-  qt6-wayland)  # the toolkit's Wayland platform, whose failed connection a test meets
+  qt6-wayland  # the toolkit's Wayland platform, whose failed connection a test meets
+  # Wayland compositors the end-to-end tests start headless, their screenshot
+  # tools (Weston's own screenshooter comes with it) and wayland-info, which
+  # lists what a compositor offers.
+  weston sway grim wayland-utils)
