@@ -141,4 +141,4 @@ std::unique_ptr<WaylandCompositor> StartSway(const fs::path& scratch, const Outp
 
 }  // namespace
 
-const CompositorKind kSway{"sway", {"sway", "swaymsg", "grim", "setpriv", "wayland-info"}, nullptr, StartSway};
+const CompositorKind kSway{"sway", {"sway", "swaymsg", "grim", "setpriv", "wayland-info"}, StartSway};

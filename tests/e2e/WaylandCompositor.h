@@ -48,7 +48,7 @@ public:
     // nothing where it keeps no list of windows that a test can read.
     virtual std::optional<bool> HasWindow(pid_t program, std::string_view title) = 0;
 
-    // Sends the program's window titled `title` the close request, as the
+    // Asks for the program's window titled `title` to be closed, as the
     // close button of its title bar does; false where the compositor offers
     // no way to ask for it.
     virtual bool Close(pid_t program, std::string_view title) = 0;
@@ -93,12 +93,15 @@ void WaitForCompositor(const std::string& name, ChildProcess& server, const std:
 // A screenshot file (PNG or PPM) as pixels; empty where it cannot be read.
 Screenshot ReadScreenshot(const std::filesystem::path& file);
 
+// The smallest area of the shot that holds every pixel but `background`'s;
+// empty where there is none.
+ScreenArea DrawnArea(const Screenshot& shot, std::uint32_t background);
+
 // The compositors the tests run on, each with the programs it needs: a test
 // on a machine that lacks one of them is skipped, and says which.
 struct CompositorKind {
     const char* name;
     std::vector<const char*> programs;  // looked up in PATH
-    const char* cannotClose;            // why it offers no way to close a window; nullptr where it does
     std::unique_ptr<WaylandCompositor> (*start)(const std::filesystem::path& scratch, const OutputMode& mode);
 };
 
@@ -107,6 +110,12 @@ struct CompositorKind {
 // screenshooter is allowed with --debug. It keeps no window list and offers
 // no way to close a window without a seat, which the headless backend has not.
 extern const CompositorKind kWeston;
+
+// The same Weston with its X11 backend instead, its output a window on a
+// private X server (Xvfb): its seat takes the pointer and keyboard of that
+// server, which a test drives through XTEST, so that the close button of a
+// window's title bar can be clicked.
+extern const CompositorKind kWestonOnX11;
 
 // sway with its headless backend and the pixman renderer, started as an
 // unprivileged user (it refuses to run as root) with a configuration of the

@@ -122,19 +122,6 @@ protected:
         return std::nullopt;
     }
 
-    // The smallest area that holds every pixel of the shot but `background`.
-    static ScreenArea Drawn(const Screenshot& shot, std::uint32_t background) {
-        int left = shot.width, top = shot.height, right = -1, bottom = -1;
-        for (int y = 0; y < shot.height; ++y) {
-            for (int x = 0; x < shot.width; ++x) {
-                if (shot.At(x, y) == background) continue;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-        return right < 0 ? ScreenArea{} : ScreenArea{left, top, right - left + 1, bottom - top + 1};
-    }
-
     // A logical length of the client area, in the output's pixels.
     int OnOutput(int logical) const { return static_cast<int>(std::floor(logical * outputScale_)); }
 
@@ -252,7 +239,7 @@ TEST_P(ViewerOnWayland, OpensWithItsButtonsShowingThePictureFromItsCornerInExact
     // Weston places the window at its size, with the toolkit's frame and
     // title bar around the client area; sway tiles it over the output.
     if (GetParam().kind == &kWeston) {
-        const ScreenArea frame = Drawn(shot, shot.At(0, 0));
+        const ScreenArea frame = DrawnArea(shot, shot.At(0, 0));
         EXPECT_EQ(frame.width, OnOutput(kFormWidth));
         EXPECT_EQ(frame.height, OnOutput(kFormHeight));
     }
@@ -343,7 +330,7 @@ TEST_P(ViewerOnWayland, MissingPictureShowsTheBoxFirstAndTheWindowAfterItsOK) {
     ScreenArea box;
     PollFor(kAppear, [&] {
         const Screenshot shot = Compositor().Shoot();
-        box = shot.pixels.empty() ? ScreenArea{} : Drawn(shot, shot.At(0, 0));
+        box = shot.pixels.empty() ? ScreenArea{} : DrawnArea(shot, shot.At(0, 0));
         return box.width > 0;
     });
     EXPECT_GT(box.width, 0) << "nothing on the output but its background";
@@ -370,20 +357,6 @@ TEST_P(ViewerOnWayland, MissingPictureShowsTheBoxFirstAndTheWindowAfterItsOK) {
     EXPECT_FALSE(Corner(Compositor().Shoot()));
 }
 
-TEST_P(ViewerOnWayland, ClosingWhileScrollingEndsTheProgramWithStatus0) {
-    if (const char* why = GetParam().kind->cannotClose) GTEST_SKIP() << "the close is not checked here: " << why;
-    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
-    ASSERT_NO_FATAL_FAILURE(Press("Лева!"));
-    ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; }));
-
-    const auto closed = Clock::now();
-    ASSERT_TRUE(Compositor().Close(Pid(), "Form1")) << "the compositor did not take the close request";
-    const auto status = session_->Program().WaitForExit(5s);
-    ASSERT_TRUE(status) << "still running 5 s after its window was closed";
-    EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0") << "program output:\n" << session_->ProgramOutput();
-    EXPECT_LT(Clock::now() - closed, 2s);
-}
-
 // sway tiles the window over the whole output: a common monitor's, which at
 // 150 % is 1280 x 720 logical pixels. Where the logical size times the scale
 // is no whole number, the compositor shrinks a window's buffer by a little
@@ -405,6 +378,34 @@ INSTANTIATE_TEST_SUITE_P(Compositors, ViewerOnWayland,
                                                      &kSway,
                                                      At(kMonitor, "1.5"),
                                                      {{"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"}}}),
+                         [](const auto& info) { return info.param.name; });
+
+// Closing needs a way to ask for it: sway's close request through its IPC,
+// or a click on the close button of the title bar where there is a pointer.
+// Weston's headless backend has no seat, so no pointer, and Weston takes no
+// request to close a window from another program: on Weston the close is
+// checked with its X11 backend, whose seat is the X server's pointer.
+class ClosingOnWayland : public ViewerOnWayland {};
+
+TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    ASSERT_NO_FATAL_FAILURE(Press("Лева!"));
+    ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; }));
+
+    const auto closed = Clock::now();
+    ASSERT_TRUE(Compositor().Close(Pid(), "Form1")) << "the compositor did not take the close request";
+    const auto status = session_->Program().WaitForExit(5s);
+    ASSERT_TRUE(status) << "still running 5 s after its window was closed";
+    EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0") << "program output:\n" << session_->ProgramOutput();
+    EXPECT_LT(Clock::now() - closed, 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
+                         testing::Values(WaylandCase{"WestonOnX11", &kWestonOnX11, {}},
+                                         WaylandCase{"WestonOnX11At2", &kWestonOnX11, At({}, "2")},
+                                         WaylandCase{"Sway", &kSway, kMonitor},
+                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
+                                         WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
