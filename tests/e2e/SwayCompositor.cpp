@@ -21,6 +21,7 @@ public:
     Screenshot Shoot() override;
     std::optional<bool> HasWindow(pid_t program, std::string_view title) override;
     bool Close(pid_t program, std::string_view title) override;
+    bool PressKey(const std::string& keysym) override;
 
 private:
     // Runs a command of sway's own language on the views that `criteria` match:
@@ -135,10 +136,18 @@ bool Sway::Close(pid_t program, std::string_view title) {
     return Command("[pid=" + std::to_string(program) + " title=\"^" + std::string(title) + "$\"]", "kill");
 }
 
+// Each wtype brings a virtual keyboard of its own to the seat, which has none
+// besides, and takes it away at its end. A window learns of a new keyboard
+// only after a round trip, and a key sent before it has is lost: wtype waits
+// half a second before it presses.
+bool Sway::PressKey(const std::string& keysym) {
+    return RunClient({"wtype", "-s", "500", "-k", keysym}, {}, scratch_ / "wtype.log");
+}
+
 std::unique_ptr<WaylandCompositor> StartSway(const fs::path& scratch, const OutputMode& mode) {
     return std::make_unique<Sway>(scratch, mode);
 }
 
 }  // namespace
 
-const CompositorKind kSway{"sway", {"sway", "swaymsg", "grim", "setpriv", "wayland-info"}, StartSway};
+const CompositorKind kSway{"sway", {"sway", "swaymsg", "grim", "wtype", "setpriv", "wayland-info"}, StartSway};

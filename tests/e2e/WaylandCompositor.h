@@ -53,6 +53,11 @@ public:
     // no way to ask for it.
     virtual bool Close(pid_t program, std::string_view title) = 0;
 
+    // Presses and releases a key, named as an X keysym ("space", "Return"),
+    // on a keyboard of the compositor's seat, into the window that has the
+    // keyboard's focus; false where the compositor has no keyboard to press.
+    virtual bool PressKey(const std::string& keysym) = 0;
+
     // The name and version it reports, and what it wrote to its log so far.
     const std::string& Version() const noexcept { return version_; }
     std::string Log() const { return FileText(log_); }
@@ -113,14 +118,14 @@ extern const CompositorKind kWeston;
 
 // The same Weston with its X11 backend instead, its output a window on a
 // private X server (Xvfb): its seat takes the pointer and keyboard of that
-// server, which a test drives through XTEST, so that the close button of a
-// window's title bar can be clicked.
+// server, which a test drives through XTEST: the close button of a window's
+// title bar can be clicked, and keys typed.
 extern const CompositorKind kWestonOnX11;
 
 // sway with its headless backend and the pixman renderer, started as an
 // unprivileged user (it refuses to run as root) with a configuration of the
 // test's own; screenshots by grim, windows and their close request through
-// its IPC (swaymsg).
+// its IPC (swaymsg), keys through a virtual keyboard (wtype).
 extern const CompositorKind kSway;
 
 // Whether `program` is an executable file in one of PATH's folders.

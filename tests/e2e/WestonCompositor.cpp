@@ -26,6 +26,7 @@ public:
     Screenshot Shoot() override;
     std::optional<bool> HasWindow(pid_t, std::string_view) override { return std::nullopt; }
     bool Close(pid_t program, std::string_view title) override;
+    bool PressKey(const std::string& keysym) override;
 
 private:
     // The X11 backend's output window, its place on the X screen.
@@ -184,6 +185,13 @@ std::optional<ScreenArea> Weston::WindowFrame() {
     }
     const ScreenArea frame = DrawnArea(both, kBackground);
     return frame.width > 0 ? std::optional<ScreenArea>(frame) : std::nullopt;
+}
+
+// The X server gives its keyboard's focus to Weston's window, the only one.
+bool Weston::PressKey(const std::string& keysym) {
+    if (!desktop_) return false;
+    desktop_->PressKey(keysym);
+    return true;
 }
 
 std::unique_ptr<WaylandCompositor> StartWeston(const fs::path& scratch, const OutputMode& mode) {

@@ -400,6 +400,47 @@ TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
     EXPECT_LT(Clock::now() - closed, 2s);
 }
 
+// Keys need a keyboard on the seat: sway's virtual ones (wtype), or the X
+// server's under Weston's X11 backend; Weston's headless backend has none.
+class KeysOnWayland : public ViewerOnWayland {};
+
+TEST_P(KeysOnWayland, ReturnTakesTheBoxsOK) {
+    Start();  // no panorama.bmp in its folder
+    std::optional<AccessibleNode> tree;
+    const auto showing = [&](std::string_view role) {
+        tree = session_->Tree();
+        return tree && tree->Find(role) != nullptr;
+    };
+    ASSERT_TRUE(PollFor(kAppear, [&] { return showing("alert"); })) << "no box";
+    // Again until the box has the keyboard's focus; once it has gone, the window takes no Return.
+    int presses = 0;
+    const bool opened = PollFor(kAppear, [&] {
+        if (!Compositor().PressKey("Return")) return false;
+        ++presses;
+        return PollFor(1s, [&] { return showing("frame") && !tree->Find("alert"); });
+    });
+    EXPECT_TRUE(opened) << "Return did not take the box's OK";
+    std::printf("the box took Return at press %d\n", presses);
+}
+
+TEST_P(KeysOnWayland, SpacePressesTheFocusedFirstButton) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    // Again until the window has the keyboard's focus: "Лева!" once more changes nothing.
+    int presses = 0;
+    const bool moved = PollFor(kAppear, [&] {
+        if (!Compositor().PressKey("space")) return false;
+        ++presses;
+        return PollFor(1s, [&] { return Offset().value_or(0) > 0; });
+    });
+    EXPECT_TRUE(moved) << "Space did not press \"Лева!\"";
+    std::printf("\"Лева!\" took Space at press %d\n", presses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, KeysOnWayland,
+                         testing::Values(WaylandCase{"WestonOnX11", &kWestonOnX11, {}},
+                                         WaylandCase{"Sway", &kSway, kMonitor}),
+                         [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
                          testing::Values(WaylandCase{"WestonOnX11", &kWestonOnX11, {}},
                                          WaylandCase{"WestonOnX11At2", &kWestonOnX11, At({}, "2")},
