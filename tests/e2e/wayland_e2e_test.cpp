@@ -1,10 +1,11 @@
-// The real viewer as a native client of real Wayland compositors, each run
-// headless for one test at one output scale, checked on the output's pixels.
-// A headless output comes without a pointer, so the buttons are pressed as a
-// screen reader presses them, through their Press action on the
-// accessibility bus. The picture encodes each pixel's column and row
-// (ColumnCode.h), so a screenshot tells exactly which part of it is shown,
-// at which block size, wherever the compositor has put the window.
+// The real viewer as a native client of real Wayland compositors, each
+// started for one test at one output scale, checked on the output's pixels.
+// A headless output comes without a pointer or keyboard, so the buttons are
+// pressed as a screen reader presses them, through their Press action on the
+// accessibility bus; keys and the close go where the compositor has a way
+// for them. The picture encodes each pixel's column and row (ColumnCode.h),
+// so a screenshot tells exactly which part of it is shown, at which block
+// size, wherever the compositor has put the window.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -104,7 +105,7 @@ protected:
                             << session_->ProgramOutput() << "compositor's log:\n"
                             << Compositor().Log();
         client_ = *corner;
-        // The picture runs on beyond the client area's right edge.
+        // The picture is wider than the client area: its row ends at the area's right edge.
         while (client_.x + clientWidth_ < shot.width &&
                ColumnCode::Decode(shot.At(client_.x + clientWidth_, client_.y)))
             ++clientWidth_;
