@@ -50,15 +50,24 @@ inline std::optional<int> PictureOffset(const Screenshot& shot, int left, int y,
 // The strip's offset as sampled while it scrolls: (seconds, offset).
 using OffsetSamples = std::vector<std::pair<double, int>>;
 
-// The speed from the first sample to the last, in picture pixels a second;
-// expects every offset on a tick's 5-pixel step and none behind the one before.
+// The speed in picture pixels a second, the slope of the straight line that
+// fits the samples best (least squares), which a late or early sample moves
+// less than it moves the slope from the first to the last; expects every
+// offset on a tick's 5-pixel step and none behind the one before.
 inline double ScrollSpeed(const OffsetSamples& samples) {
+    double meanTime = 0, meanOffset = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(samples[i].second % 5, 0) << "offset " << samples[i].second << " at " << samples[i].first << " s";
         if (i > 0) {
             EXPECT_GE(samples[i].second, samples[i - 1].second);
         }
+        meanTime += samples[i].first / static_cast<double>(samples.size());
+        meanOffset += samples[i].second / static_cast<double>(samples.size());
     }
-    if (samples.size() < 2) return 0;
-    return (samples.back().second - samples.front().second) / (samples.back().first - samples.front().first);
+    double covariance = 0, variance = 0;
+    for (const auto& [seconds, offset] : samples) {
+        covariance += (seconds - meanTime) * (offset - meanOffset);
+        variance += (seconds - meanTime) * (seconds - meanTime);
+    }
+    return variance > 0 ? covariance / variance : 0;
 }

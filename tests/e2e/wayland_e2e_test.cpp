@@ -256,7 +256,7 @@ TEST_P(ViewerOnWayland, ScrollsLeftAt100PicturePixelsASecondStopsAndScrollsRight
 
     ASSERT_NO_FATAL_FAILURE(Press("Лева!"));
     ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; })) << "\"Лева!\" did not move the picture";
-    const auto samples = Track(2s);
+    const auto samples = Track(3s);
     ASSERT_GE(samples.size(), 5u);
     const double speed = ScrollSpeed(samples);
     const double seconds = samples.back().first - samples.front().first;
