@@ -9,8 +9,9 @@ release_clang_version() {
 }
 if [ -z "${CLANG_VERSION:-}" ]; then
   # A stable release keeps its version; testing's and other systems' are
-  # looked up, in package lists fetched first on a fresh machine.
-  case $(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null) in
+  # looked up, in package lists fetched first on a fresh machine. The
+  # release is the one that OS_RELEASE_FILE describes, /etc/os-release unless set.
+  case $(sed -n 's/^VERSION_CODENAME=//p' "${OS_RELEASE_FILE:-/etc/os-release}" 2>/dev/null) in
     bookworm) CLANG_VERSION=14 ;;
     trixie) CLANG_VERSION=19 ;;
     *)
@@ -28,7 +29,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-de
 TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLANG_VERSION"
   "libclang-rt-$CLANG_VERSION-dev"
   xvfb xauth openbox xdotool x11-utils imagemagick
-  libx11-dev libxtst-dev dpkg-dev file desktop-file-utils lintian appstream
+  libx11-dev libxtst-dev libxrandr-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip
   qt6-wayland  # the toolkit's Wayland platform, whose failed connection a test meets
   # Wayland compositors the end-to-end tests start, their screenshot tools

@@ -111,6 +111,33 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
+// The client area that the window's outer size of 246 x 261 leaves inside
+// the frames that desktops draw, beside the buttons' row, which ends at 235 x 225.
+TEST(FrameFitTest, AFrameTakesItsRoomFromTheClientAreaButHidesNoButton) {
+    const QSize outer(246, 261);
+    const QSize buttons(235, 225);
+    struct Case {
+        const char* frame;
+        QMargins margins;
+        QSize client;
+    };
+    for (const Case& c : {
+             Case{"none (the compositor's own, as KWin's on Wayland)", QMargins(), QSize(246, 261)},
+             Case{"openbox's", QMargins(1, 24, 1, 1), QSize(244, 236)},
+             Case{"the toolkit's own on Wayland", QMargins(3, 30, 3, 3), QSize(240, 228)},
+             Case{"GNOME's on X11, a title bar only", QMargins(0, 37, 0, 0), QSize(246, 225)},
+             Case{"the toolkit's GNOME frame, its invisible shadow included", QMargins(11, 49, 11, 11),
+                  QSize(235, 225)},
+             Case{"one larger than the window", QMargins(200, 300, 200, 300), QSize(235, 225)},
+         }) {
+        EXPECT_EQ(ClientSizeWithin(outer, c.margins, buttons), c.client) << c.frame;
+    }
+    // Controls beyond the outer size are not brought into view: the window
+    // grows by no more than the frame takes.
+    EXPECT_EQ(ClientSizeWithin(outer, QMargins(11, 49, 11, 11), QSize(400, 300)), outer);
+    EXPECT_EQ(ClientSizeWithin(QSize(100, 80), QMargins(200, 300, 200, 300), QSize()), QSize(0, 0));
+}
+
 // The keyboard's order as the toolkit holds it: "Лева!" has the focus when
 // the window opens, and Tab goes on to "Стоп", "Права!" and round again.
 TEST_F(MainWindowTest, FocusStartsOnTheLeftButtonAndTabsThroughTheButtonsInTheirRow) {
@@ -375,6 +402,45 @@ TEST_F(MainWindowTest, ClosingWhileScrollingEndsTheRunAtOnce) {
     EXPECT_EQ(Panorama, nullptr);
     EXPECT_EQ(Application->ComponentCount(), 0u);
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// A close that OnClose refuses leaves the window open and the program
+// running, still scrolling; the next close, accepted, ends the run.
+TEST_F(MainWindowTest, RefusedCloseKeepsTheProgramRunningUntilAnAcceptedOne) {
+    CreateWindow(picture_);
+    const TCloseEvent formClose = Form1->OnClose;
+    int closesAsked = 0;
+    Form1->OnClose = [&](TObject* sender, TCloseAction& action) {
+        if (++closesAsked == 1) {
+            action = TCloseAction::caNone;
+            return;
+        }
+        formClose(sender, action);
+    };
+    std::int32_t refusedAt = 0;
+    bool openAfterTheRefusal = false;
+    QTimer::singleShot(0, [] { ClickButton(*Form1, "Лева!"); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closesAsked == 0 && PanOffset >= 10) {
+            refusedAt = PanOffset;
+            Form1->Close();
+        } else if (closesAsked == 1 && PanOffset >= refusedAt + 50) {  // ten ticks later, half a second
+            openAfterTheRefusal = Form1->Window().isVisible();
+            Form1->Close();
+        }
+    });
+    closer.start(1);
+    QTimer deadline;  // a run that never ends fails, rather than hangs
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { Application->Terminate(); });
+    deadline.start(20000);
+    Application->Run();
+
+    EXPECT_EQ(closesAsked, 2);
+    EXPECT_TRUE(openAfterTheRefusal);
+    EXPECT_EQ(Panorama.get(), nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0u);
 }
 
 }  // namespace
