@@ -2,14 +2,21 @@
 # Builds and runs every test: the release build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the picture
 # tests under ThreadSanitizer, and a bounded run of the picture reader's
-# fuzzer. Exits non-zero on any failure.
+# fuzzer. Exits non-zero on any failure. Closes on the line
+# "tests: N passed, N failed, N skipped", where a test that skipped itself is
+# counted as skipped, never as passed.
+#
+# PANORAMA_EMULATOR, when set, names the emulator that runs this system's
+# programs, such as qemu-aarch64 (tools/test-in-debian.sh sets it for a
+# chroot of another processor); what the emulator cannot run is then left
+# out, each part named with the reason in the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-passed=0 failed=0
+passed=0 failed=0 skipped=0
 # Runs ctest and adds its counts to the totals printed at the end.
 run_ctest() {
   local log
@@ -18,12 +25,16 @@ run_ctest() {
   ctest --output-on-failure -j "$jobs" "$@" | tee "$log" || status=$?
   local counts
   counts=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  # ctest counts a skipped test among those that did not fail.
+  local skips
+  skips=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
   rm -f "$log"
   if [ -n "$counts" ]; then
     local failures total
     read -r failures _ _ _ _ total <<<"$counts"
-    passed=$((passed + total - failures))
+    passed=$((passed + total - failures - skips))
     failed=$((failed + failures))
+    skipped=$((skipped + skips))
   fi
   return $status
 }
@@ -60,4 +71,4 @@ if [ -f fuzz/run.sh ]; then
   cmake --build build/fuzz -j "$jobs"
   bash fuzz/run.sh build/fuzz "$fuzz_seconds"
 fi
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
