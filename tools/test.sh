@@ -17,8 +17,11 @@ bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 passed=0 failed=0 skipped=0
-# Runs ctest and adds its counts to the totals printed at the end.
+# Runs ctest on JOBS tests at a time and adds its counts to the totals
+# printed at the end.
 run_ctest() {
+  local jobs=$1
+  shift
   local log
   log=$(mktemp)
   local status=0
@@ -38,7 +41,34 @@ run_ctest() {
   fi
   return $status
 }
+left_out=()
+# Says which part of the tests is not run here, and why; repeated at the end.
+leave_out() {
+  echo "== skipped: $1"
+  left_out+=("$1")
+}
+# Leaves out the tests that ctest ARGS... would run, counting them as skipped.
+leave_out_tests() {
+  local reason=$1
+  shift
+  local listing
+  listing=$(ctest -N "$@")
+  skipped=$((skipped + $(sed -n 's/^Total Tests: //p' <<<"$listing")))
+  leave_out "$(sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listing" | paste -sd ' '): $reason"
+}
 fuzz_seconds=${FUZZ_SECONDS:-60}
+emulator=${PANORAMA_EMULATOR:-}
+if [ -n "$emulator" ]; then
+  # The leak checker stops the other threads of the process through ptrace,
+  # which qemu-user does not emulate: the sanitized programs would end on its
+  # fatal error. Addresses and undefined behaviour are checked all the same.
+  export ASAN_OPTIONS=detect_leaks=0
+fi
+# Under emulation a test's programs start many times slower: the Debian
+# package's tools alone (dpkg-shlibdeps, lintian) take longer than its test
+# waits, and side by side the X servers and window managers of the
+# end-to-end tests started later than those wait for them.
+too_slow_emulated='^Package\.'
 
 echo "== source format"
 # Every C++ file as .clang-format lays it out; clang-format --dry-run names the lines that differ.
@@ -49,20 +79,39 @@ echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 # The soak test runs only under the sanitizers, where leaks are checked.
-run_ctest --test-dir build -LE soak
+if [ -z "$emulator" ]; then
+  run_ctest "$jobs" --test-dir build -LE soak
+else
+  run_ctest "$jobs" --test-dir build -LE 'soak|e2e'
+  run_ctest 1 --test-dir build -L e2e -E "$too_slow_emulated"
+  leave_out_tests "under $emulator they take longer than they wait" --test-dir build -R "$too_slow_emulated"
+fi
 
 echo "== sanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
   -DPANORAMA_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
-# The end-to-end tests drive the release program; here the in-process ones run.
-run_ctest --test-dir build/sanitize -LE e2e
+# The end-to-end tests drive the release program; here the in-process ones
+# run, then the soak test on its own: beside other tests on a machine of two
+# processors its window manager did not maximise the window in time.
+run_ctest "$jobs" --test-dir build/sanitize -LE 'e2e|soak'
+if [ -z "$emulator" ]; then
+  run_ctest 1 --test-dir build/sanitize -L soak
+else
+  leave_out_tests "it checks for leaks, which the leak checker cannot under $emulator" --test-dir build/sanitize -L soak
+fi
 
-echo "== thread sanitizer build (the picture tests)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
-  -DPANORAMA_SANITIZE_THREAD=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target graphics_test bmp2pam_test
-run_ctest --test-dir build/tsan/tests/graphics
+if [ -n "$emulator" ]; then
+  # Measured under qemu-aarch64: 3 GB and 20 to 30 s before a test of a few
+  # milliseconds; side by side the programs ran the machine out of memory.
+  leave_out "the thread sanitizer build: under $emulator each of its test programs grows to 3 GB and takes 20 s or more to start"
+else
+  echo "== thread sanitizer build (the picture tests)"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
+    -DPANORAMA_SANITIZE_THREAD=ON >/dev/null
+  cmake --build build/tsan -j "$jobs" --target graphics_test bmp2pam_test
+  run_ctest "$jobs" --test-dir build/tsan/tests/graphics
+fi
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"
@@ -71,4 +120,5 @@ if [ -f fuzz/run.sh ]; then
   cmake --build build/fuzz -j "$jobs"
   bash fuzz/run.sh build/fuzz "$fuzz_seconds"
 fi
+for part in "${left_out[@]}"; do echo "skipped: $part"; done
 echo "tests: $passed passed, $failed failed, $skipped skipped"
