@@ -54,8 +54,14 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh mmdebstrap python3
 if [ -n "$emulator" ]; then
   bash tools/deps.sh qemu-user-static binfmt-support
+  # A registered entry may have been disabled in the kernel, which
+  # update-binfmts does not see; one never registered it registers.
   binfmt_entry=/proc/sys/fs/binfmt_misc/$emulator
-  [ "$(head -n 1 "$binfmt_entry" 2>/dev/null)" = enabled ] || update-binfmts --enable "$emulator" || true
+  if [ -e "$binfmt_entry" ]; then
+    [ "$(head -n 1 "$binfmt_entry")" = enabled ] || echo 1 >"$binfmt_entry"
+  else
+    update-binfmts --enable "$emulator" || true
+  fi
   if [ "$(head -n 1 "$binfmt_entry" 2>/dev/null)" != enabled ]; then
     echo "test-in-debian: the kernel does not run $arch programs through $emulator ($binfmt_entry)" >&2
     exit 1
