@@ -20,18 +20,22 @@ set(PANORAMA_HOMEPAGE_URL "https://example.org/panorama/"
     CACHE STRING "Web address of the program's home page, which software centres link to")
 
 # Debian's changelog names the version it describes; a release that forgets
-# to add its entry would ship the previous one's.
+# to add its entry would ship the previous one's. An edited changelog
+# configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_entry LIMIT_COUNT 1)
 if(NOT latest_entry MATCHES "^panorama \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog begins with \"${latest_entry}\": add an entry for ${PROJECT_VERSION}")
 endif()
-# Its date is the release's in the AppStream metadata, as 2026-12-18.
+# Its date is the release's, written as 2026-12-18 in the manual page and the
+# AppStream metadata.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_trailer REGEX "^ -- " LIMIT_COUNT 1)
 if(NOT latest_trailer MATCHES ", ([0-9]?[0-9]) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ([0-9][0-9][0-9][0-9]) ")
   message(FATAL_ERROR "packaging/changelog: no date in \"${latest_trailer}\"")
 endif()
 set(year ${CMAKE_MATCH_3})
-list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} month)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
 math(EXPR month "101 + ${month}")  # 101 to 112: two digits after the 1
 math(EXPR day "100 + ${CMAKE_MATCH_1}")
 string(SUBSTRING ${month} 1 2 month)

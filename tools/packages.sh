@@ -9,8 +9,9 @@ release_clang_version() {
 }
 if [ -z "${CLANG_VERSION:-}" ]; then
   # A stable release keeps its version; testing's and other systems' are
-  # looked up, in package lists fetched first on a fresh machine.
-  case $(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null) in
+  # looked up, in package lists fetched first on a fresh machine. The
+  # release is the one that OS_RELEASE_FILE describes, /etc/os-release unless set.
+  case $(sed -n 's/^VERSION_CODENAME=//p' "${OS_RELEASE_FILE:-/etc/os-release}" 2>/dev/null) in
     bookworm) CLANG_VERSION=14 ;;
     trixie) CLANG_VERSION=19 ;;
     *)

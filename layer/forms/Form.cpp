@@ -132,7 +132,11 @@ void TForm::SetWindowState(TWindowState state) {
     }
 }
 
-void TForm::Show() { window_->ShowCentred(position_ == TPosition::poScreenCenter && !window_->isVisible()); }
+void TForm::Show() {
+    const bool opening = !window_->isVisible();
+    if (opening) FocusFirstControl();
+    window_->ShowCentred(position_ == TPosition::poScreenCenter && opening);
+}
 
 void TForm::Close() { window_->close(); }
 
@@ -156,16 +160,35 @@ void TForm::InsertControl(TControl& control) {
     widget.show();  // shown with the form
 }
 
-void TForm::ChainTabOrder() {
+std::vector<TControl*> TForm::ControlsInTabOrder() const {
     std::vector<TControl*> controls;
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
         auto* control = dynamic_cast<TControl*>(&Components(i));
         if (control != nullptr && control->Parent() == this) controls.push_back(control);
     }
+    // Controls of equal TabOrder keep the order they were made in.
     std::stable_sort(controls.begin(), controls.end(),
                      [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return controls;
+}
+
+void TForm::ChainTabOrder() {
+    const std::vector<TControl*> controls = ControlsInTabOrder();
     for (std::size_t i = 1; i < controls.size(); ++i) {
         QWidget::setTabOrder(controls[i - 1]->Widget().widget.get(), controls[i]->Widget().widget.get());
+    }
+}
+
+// The chain is a cycle that the toolkit enters at the control made first,
+// wherever the tab orders put it; the form opens on the first in tab order.
+void TForm::FocusFirstControl() {
+    if (window_->focusWidget() != nullptr) return;
+    for (TControl* control : ControlsInTabOrder()) {
+        QWidget& widget = *control->Widget().widget;
+        if ((widget.focusPolicy() & Qt::TabFocus) != 0) {
+            widget.setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }
 

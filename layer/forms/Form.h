@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Canvas.h"
 #include "Colors.h"
@@ -82,7 +83,7 @@ public:
     // Bound to the off-screen picture during OnPaint, unbound otherwise.
     TCanvas& Canvas() noexcept { return canvas_; }
 
-    void Show();
+    void Show();        // opens with the focus on the first control in tab order
     void Close();       // asks OnClose, and tells the application once the form has closed
     void Invalidate();  // the client area is painted again soon
     void Update();      // carries out a pending paint now
@@ -104,6 +105,10 @@ private:
     std::exception_ptr PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept;
     // Asks OnClose whether the form may close; once it may, the form has closed.
     bool QueryClose();
+    // Its controls in their keyboard order.
+    std::vector<TControl*> ControlsInTabOrder() const;
+    // Where no control has had the focus yet, the first in keyboard order that Tab reaches gets it.
+    void FocusFirstControl();
 
     std::unique_ptr<FormWindow> window_;
     std::string caption_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -50,6 +51,32 @@ std::map<std::string, std::string> DesktopEntryKeys(const std::string& text) {
     return keys;
 }
 
+// The date of the changelog's latest entry as YYYY-MM-DD, from its closing
+// line, such as " -- Name <address>  Fri, 18 Dec 2026 16:00:00 +0000".
+std::string ChangelogDate(const fs::path& changelog) {
+    std::istringstream lines(FileText(changelog));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t weekday = line.rfind(", ");
+        if (!line.starts_with(" -- ") || weekday == std::string::npos) continue;
+        std::istringstream date(line.substr(weekday + 2));
+        int day = 0, year = 0;
+        std::string monthName;
+        if (!(date >> day >> monthName >> year)) break;
+        const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        const std::size_t month = months.find(monthName) / 3 + 1;
+        std::ostringstream iso;
+        iso << std::setfill('0') << std::setw(4) << year << '-' << std::setw(2) << month << '-' << std::setw(2) << day;
+        return iso.str();
+    }
+    return "(no date in " + changelog.string() + ")";
+}
+
+// The first line of `text` that holds `part`, from it on; empty where none does.
+std::string FirstLineWith(const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+}
+
 // Runs a command to its end; "exit status 0" when it succeeded.
 std::string Outcome(std::vector<std::string> command, const fs::path& log) {
     const auto status = RunToEnd(
@@ -89,9 +116,16 @@ TEST(Installed, PutsProgramDesktopEntryIconsManualAndMetadataUnderThePrefix) {
         EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(missing)", value) << key << " in\n" << FileText(entry);
     }
 
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/panorama.1.gz"));
+    // The manual page's heading and the metadata's release carry the date of the changelog's latest entry.
+    const std::string released = ChangelogDate(fs::path(SOURCE_FOLDER) / "packaging/changelog");
+    const fs::path manual = scratch.Path() / "panorama.1";
+    EXPECT_EQ(Outcome({"gzip", "-dc", (prefix / "share/man/man1/panorama.1.gz").string()}, manual), "exit status 0");
+    const std::string heading = FirstLineWith(FileText(manual), ".TH ");
+    EXPECT_TRUE(heading.starts_with(".TH PANORAMA 1 " + released + " ")) << heading << ", released " << released;
     // The metadata, and the desktop entry and icons it names, as a software centre reads them.
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/metainfo/org.example.panorama.metainfo.xml"));
+    const std::string release =
+        FirstLineWith(FileText(prefix / "share/metainfo/org.example.panorama.metainfo.xml"), "<release ");
+    EXPECT_NE(release.find(" date=\"" + released + "\""), std::string::npos) << release << ", released " << released;
     EXPECT_EQ(Outcome({"appstreamcli", "validate-tree", "--no-net", "--explain", prefix.string()}, log),
               "exit status 0")
         << FileText(log);

@@ -4,17 +4,19 @@
 // then running OnPaint gives, pixel for pixel, however OnPaint ends. Each
 // paint follows one that covered the client area with other pixels, so
 // nothing of an earlier frame may show through. The test command runs these
-// at 100 % and again with the toolkit's scale at 2 and at 1.5, where the
+// at 100 % and again with the toolkit's scale at 2, 1.5 and 1.75, where the
 // screen shows that frame with every pixel a 2 x 2 block.
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "Application.h"
 #include "Bitmap.h"
 #include "Button.h"
 #include "Colors.h"
+#include "ColumnCode.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "FormWindow.h"
@@ -156,6 +158,41 @@ TEST_P(FormPaint, ShowsWhatErasingAndThenPaintingGives) {
 
 INSTANTIATE_TEST_SUITE_P(Form, FormPaint, testing::ValuesIn(PaintCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The client area counts its screen pixels over the scale, rounded up, so
+// that a fraction's odd screen pixel in the last column or row shows the
+// picture's last block, cut, and never the background. The sizes give odd
+// and even screen widths and heights at 1.5 and at 1.75.
+TEST_F(FormPaintTest, PictureReachesTheClientAreasLastScreenColumnAndRow) {
+    struct Size {
+        std::int32_t width, height;  // logical pixels, on the screen within the picture at every scale here
+    };
+    for (const Size client : {Size{231, 119}, Size{232, 118}, Size{230, 117}, Size{229, 116}}) {
+        form_->SetWidth(client.width + form_->Width() - form_->Window().width());
+        form_->SetHeight(client.height + form_->Height() - form_->Window().height());
+        const QSize device = (QSizeF(client.width, client.height) * form_->Window().devicePixelRatioF()).toSize();
+        SCOPED_TRACE(std::to_string(client.width) + " x " + std::to_string(client.height) + ", on the screen " +
+                     std::to_string(device.width()) + " x " + std::to_string(device.height()));
+        ASSERT_TRUE(WaitUntil([&] { return OnScreen(*form_).size() == device; }));
+        const int scale = Scale();
+        EXPECT_EQ(form_->ClientWidth(), (device.width() + scale - 1) / scale);
+        EXPECT_EQ(form_->ClientHeight(), (device.height() + scale - 1) / scale);
+
+        form_->OnPaint = [this](TObject*) {
+            const TRect area{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+            form_->Canvas().CopyRect(area, picture_.Canvas(), area);
+        };
+        form_->Repaint();
+        const QImage screen = OnScreen(*form_);
+        ASSERT_EQ(screen.size(), device);
+        int differing = 0;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x)
+                differing += (screen.pixel(x, y) & 0xFFFFFF) != ColumnCode::Encode(x / scale, y / scale);
+        }
+        EXPECT_EQ(differing, 0) << "screen pixels that do not show their picture pixel";
+    }
+}
 
 // A button repainting itself has the form paint only beneath it: the rest of
 // the window keeps the last frame, and beneath the button is what a whole

@@ -1,10 +1,13 @@
 // The form-description reader: what a description sets, and the errors that
 // name the component and the property when it does not fit the form.
+#include <QApplication>
 #include <QColor>
 #include <QFontInfo>
 #include <QImage>
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "Application.h"
 #include "Button.h"
@@ -121,14 +124,54 @@ TEST_F(FormReaderTest, ColourNumbersAreShownAsTheirRedGreenAndBlue) {
     }
 }
 
-// A negative height is the height of the characters in pixels.
-TEST_F(FormReaderTest, NegativeFontHeightIsTheTextsPixelSize) {
-    for (const int pixels : {11, 13, 24}) {
+// The number of pixels of `image` within a few steps of `color` in each of
+// red, green and blue: text's strokes, smoothed at their edges.
+int PixelsNear(const QImage& image, QColor color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            count += std::abs(pixel.red() - color.red()) <= 40 && std::abs(pixel.green() - color.green()) <= 40 &&
+                     std::abs(pixel.blue() - color.blue()) <= 40;
+        }
+    }
+    return count;
+}
+
+// The form's font as its buttons show it, read back from them: a negative
+// height is the height of the characters in pixels, each style is its own,
+// and the colour is the captions', the desktop's text colour by default.
+TEST_F(FormReaderTest, ButtonsShowTheFormsFont) {
+    struct Case {
+        std::string font;  // the description's Font lines
+        int pixelSize;
+        bool bold, italic, underline, strikeOut;
+        std::optional<QColor> color;  // none: the desktop's text colour
+    };
+    const Case cases[] = {
+        {"Font.Height = -11", 11, false, false, false, false, {}},
+        {"Font.Height = -13\n  Font.Style = [fsBold]", 13, true, false, false, false, {}},
+        {"Font.Height = -24\n  Font.Style = [fsItalic]", 24, false, true, false, false, {}},
+        {"Font.Style = [fsUnderline, fsStrikeOut]", 11, false, false, true, true, {}},
+        {"Font.Style = [fsBold, fsItalic]\n  Font.Color = $000000FF", 11, true, true, false, false, QColor(255, 0, 0)},
+        {"Font.Height = -24\n  Font.Color = $00C08000", 24, false, false, false, false, QColor(0, 0x80, 0xC0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
         TTestForm& form = NewForm();
-        ReadForm(form, "object Main: TTestForm\n  Font.Height = -" + std::to_string(pixels) +
-                           "\n  object Button1: TButton\n    Caption = 'Go'\n  end\nend\n");
-        const QWidget& button = *form.Window().findChild<QPushButton*>();
-        EXPECT_EQ(QFontInfo(button.font()).pixelSize(), pixels) << "Font.Height = -" << pixels;
+        ReadForm(form, "object Main: TTestForm\n  " + c.font +
+                           "\n  object Button1: TButton\n    Width = 100\n    Height = 40\n    Caption = 'Play'\n"
+                           "  end\nend\n");
+        ShowAndWait(form);
+        QPushButton& button = *form.Window().findChild<QPushButton*>();
+        const QFontInfo shown(button.font());
+        EXPECT_EQ(shown.pixelSize(), c.pixelSize);
+        EXPECT_EQ(shown.bold(), c.bold);
+        EXPECT_EQ(shown.italic(), c.italic);
+        EXPECT_EQ(shown.underline(), c.underline);
+        EXPECT_EQ(shown.strikeOut(), c.strikeOut);
+        const QColor text = c.color.value_or(QApplication::palette().color(QPalette::WindowText));
+        EXPECT_GE(PixelsNear(button.grab().toImage(), text), 10) << "caption pixels of " << text.name().toStdString();
         Application->DestroyComponents();
     }
 }

@@ -377,4 +377,43 @@ TEST_F(MainWindowTest, ClosingWhileScrollingEndsTheRunAtOnce) {
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+// A close that OnClose refuses leaves the window open and the program
+// running, still scrolling; the next close, accepted, ends the run.
+TEST_F(MainWindowTest, RefusedCloseKeepsTheProgramRunningUntilAnAcceptedOne) {
+    CreateWindow(picture_);
+    const TCloseEvent formClose = Form1->OnClose;
+    int closesAsked = 0;
+    Form1->OnClose = [&](TObject* sender, TCloseAction& action) {
+        if (++closesAsked == 1) {
+            action = TCloseAction::caNone;
+            return;
+        }
+        formClose(sender, action);
+    };
+    std::int32_t refusedAt = 0;
+    bool openAfterTheRefusal = false;
+    QTimer::singleShot(0, [] { ClickButton(*Form1, "Лева!"); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closesAsked == 0 && PanOffset >= 10) {
+            refusedAt = PanOffset;
+            Form1->Close();
+        } else if (closesAsked == 1 && PanOffset >= refusedAt + 50) {  // ten ticks later, half a second
+            openAfterTheRefusal = Form1->Window().isVisible();
+            Form1->Close();
+        }
+    });
+    closer.start(1);
+    QTimer deadline;  // a run that never ends fails, rather than hangs
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { Application->Terminate(); });
+    deadline.start(20000);
+    Application->Run();
+
+    EXPECT_EQ(closesAsked, 2);
+    EXPECT_TRUE(openAfterTheRefusal);
+    EXPECT_EQ(Panorama.get(), nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0u);
+}
+
 }  // namespace

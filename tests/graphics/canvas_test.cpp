@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "BlockRows.h"
 #include "Canvas.h"
 
 namespace {
@@ -246,10 +250,35 @@ TEST_P(ErasedSurface, AtAScaleEndsAsUnscaledInBlocks) {
 INSTANTIATE_TEST_SUITE_P(Canvas, ErasedSurface, testing::ValuesIn(ErasedCases()),
                          [](const auto& info) { return info.param.name; });
 
-// A frame too large for the cache is written past it, from any first
-// pixel on, at 16-byte boundaries or between them: it ends as a small one does.
+// The pixels of `surface` that differ from `expected`, a smaller surface's
+// rows of `width` pixels, in its top-left corner, and from the background
+// everywhere else.
+std::int64_t Differing(const PixelSurface& surface, const std::vector<Pixel>& expected, std::int32_t width) {
+    const std::vector<Pixel> background(static_cast<std::size_t>(surface.width), kBackground);
+    const auto expectedHeight = static_cast<std::int32_t>(expected.size() / static_cast<std::size_t>(width));
+    std::int64_t differing = 0;
+    for (std::int32_t y = 0; y < surface.height; ++y) {
+        const Pixel* row = surface.bits + std::ptrdiff_t{y} * surface.stride;
+        const std::int32_t cornerWidth = y < expectedHeight ? width : 0;
+        const Pixel* corner = expected.data() + std::ptrdiff_t{y} * cornerWidth;
+        if (std::equal(row, row + cornerWidth, corner) &&
+            std::equal(row + cornerWidth, row + surface.width, background.begin()))
+            continue;
+        for (std::int32_t x = 0; x < surface.width; ++x)
+            differing += row[x] != (x < cornerWidth ? corner[x] : kBackground);
+    }
+    return differing;
+}
+
+// A frame too large for the cache is written past it. Its rows start at
+// every offset from a 16-byte boundary, by strides of every remainder
+// modulo 4 pixels, and so do the drawings in them: from left edges 0 to 7
+// on a surface that starts at a boundary or a pixel past one, as at scale 2
+// blocks start only every other pixel. At each scale, it ends as a small
+// surface does.
 TEST(Canvas, LargeSurfaceEndsAsASmallOne) {
-    constexpr std::int32_t kSmallWidth = 64, kSmallHeight = 12, kLargeWidth = 2051, kLargeHeight = 2048;
+    constexpr std::int32_t kSmallWidth = 64, kSmallHeight = 12, kLargeWidth = 2048, kLargeHeight = 2048;
+    static_assert(std::size_t{kLargeWidth} * kLargeHeight * sizeof(Pixel) >= kStreamedBytes);
     constexpr std::int32_t kWideWidth = 50;  // a wide picture, for rows of many 16-byte stores
     std::vector<Pixel> pictureBits;
     for (std::int32_t y = 0; y < kPictureHeight; ++y) {
@@ -257,29 +286,32 @@ TEST(Canvas, LargeSurfaceEndsAsASmallOne) {
     }
     TCanvas picture;
     picture.Bind({pictureBits.data(), kWideWidth, kPictureHeight, kWideWidth});
-    for (const std::int32_t scale : {1, 2}) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
-        const auto paint = [&](std::int32_t width, std::int32_t height) {
-            std::vector<Pixel> target(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kStale);
-            TCanvas canvas;
-            canvas.BindErased({target.data(), width, height, width}, kBackground, scale);
-            for (std::int32_t left = 0; left < 8; ++left)  // every alignment, at both scales
-                canvas.CopyRect({left, left, left + kWideWidth, left + 3}, picture, {-1, 0, kWideWidth - 1, 3});
-            canvas.Unbind();
-            return target;
-        };
-        const std::vector<Pixel> small = paint(kSmallWidth * scale, kSmallHeight * scale);
-        const std::vector<Pixel> large = paint(kLargeWidth, kLargeHeight);
-        int differing = 0;
-        for (std::int32_t y = 0; y < kLargeHeight; ++y) {
-            for (std::int32_t x = 0; x < kLargeWidth; ++x) {
-                const bool inSmall = x < kSmallWidth * scale && y < kSmallHeight * scale;
-                const Pixel expected =
-                    inSmall ? small[static_cast<std::size_t>(y * kSmallWidth * scale + x)] : kBackground;
-                if (large[static_cast<std::size_t>(y) * kLargeWidth + x] != expected) ++differing;
+    const auto paint = [&](const PixelSurface& surface, std::int32_t scale) {
+        std::fill_n(surface.bits, std::ptrdiff_t{surface.height} * surface.stride, kStale);
+        TCanvas canvas;
+        canvas.BindErased(surface, kBackground, scale);
+        for (std::int32_t left = 0; left < 8; ++left)
+            canvas.CopyRect({left, left, left + kWideWidth, left + 3}, picture, {-1, 0, kWideWidth - 1, 3});
+        canvas.Unbind();
+    };
+
+    constexpr std::int32_t kPixelsIn16Bytes = 16 / sizeof(Pixel), kStrides = kPixelsIn16Bytes, kStarts = 2;
+    std::vector<Pixel> large(static_cast<std::size_t>(kLargeWidth + kStrides) * kLargeHeight + 2 * kPixelsIn16Bytes);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(large.data()) % 16 / sizeof(Pixel);
+    Pixel* const aligned = large.data() + (kPixelsIn16Bytes - misalignment) % kPixelsIn16Bytes;
+    for (const std::int32_t scale : {1, 2, 3}) {
+        const std::int32_t smallWidth = kSmallWidth * scale;
+        std::vector<Pixel> small(static_cast<std::size_t>(smallWidth) * kSmallHeight * scale);
+        paint({small.data(), smallWidth, kSmallHeight * scale, smallWidth}, scale);
+        for (std::int32_t stride = kLargeWidth; stride < kLargeWidth + kStrides; ++stride) {
+            for (std::int32_t offset = 0; offset < kStarts; ++offset) {
+                const PixelSurface surface{aligned + offset, stride, kLargeHeight, stride};
+                paint(surface, scale);
+                EXPECT_EQ(Differing(surface, small, smallWidth), 0)
+                    << "scale " << scale << ", " << stride << " pixels a row, starting " << 4 * offset
+                    << " bytes past a 16-byte boundary";
             }
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 
