@@ -51,24 +51,41 @@ leave_out() {
 leave_out_tests() {
   local reason=$1
   shift
-  local listing
+  local listing count
   listing=$(ctest -N "$@")
-  skipped=$((skipped + $(sed -n 's/^Total Tests: //p' <<<"$listing")))
-  leave_out "$(sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listing" | paste -sd ' '): $reason"
+  count=$(sed -n 's/^Total Tests: //p' <<<"$listing")
+  [ "$count" -gt 0 ] || return 0
+  skipped=$((skipped + count))
+  leave_out "$(sed -n 's/^ *Test *#[0-9]*: \([^ ]*\).*/\1/p' <<<"$listing" | paste -sd ' '): $reason"
 }
 fuzz_seconds=${FUZZ_SECONDS:-60}
 emulator=${PANORAMA_EMULATOR:-}
+# The tests the emulator cannot run, as name patterns, each with its reason.
+cannot_run=()
 if [ -n "$emulator" ]; then
   # The leak checker stops the other threads of the process through ptrace,
   # which qemu-user does not emulate: the sanitized programs would end on its
   # fatal error. Addresses and undefined behaviour are checked all the same.
   export ASAN_OPTIONS=detect_leaks=0
+  cannot_run=(
+    '^Package\.' "building and checking the package runs dpkg-shlibdeps and lintian, which under $emulator take longer than the test waits"
+    '^Bmp/ReadFailsInAShare\.' "$emulator wakes a thread's joiner before the thread has left /proc/self/task, where the test counts the threads"
+  )
 fi
-# Under emulation a test's programs start many times slower: the Debian
-# package's tools alone (dpkg-shlibdeps, lintian) take longer than its test
-# waits, and side by side the X servers and window managers of the
-# end-to-end tests started later than those wait for them.
-too_slow_emulated='^Package\.'
+# Runs the tests that ctest ARGS... selects but those the emulator cannot
+# run, which are named and counted as skipped.
+run_ctest_emulated() {
+  local jobs=$1
+  shift
+  local i patterns=()
+  for ((i = 0; i < ${#cannot_run[@]}; i += 2)); do
+    leave_out_tests "${cannot_run[i + 1]}" "$@" -R "${cannot_run[i]}"
+    patterns+=("${cannot_run[i]}")
+  done
+  local exclude=()
+  [ ${#patterns[@]} -eq 0 ] || exclude=(-E "$(IFS='|' && echo "${patterns[*]}")")
+  run_ctest "$jobs" "$@" "${exclude[@]}"
+}
 
 echo "== source format"
 # Every C++ file as .clang-format lays it out; clang-format --dry-run names the lines that differ.
@@ -82,9 +99,10 @@ cmake --build build -j "$jobs"
 if [ -z "$emulator" ]; then
   run_ctest "$jobs" --test-dir build -LE soak
 else
-  run_ctest "$jobs" --test-dir build -LE 'soak|e2e'
-  run_ctest 1 --test-dir build -L e2e -E "$too_slow_emulated"
-  leave_out_tests "under $emulator they take longer than they wait" --test-dir build -R "$too_slow_emulated"
+  # One at a time: side by side under the emulator, their X servers and
+  # window managers started later than the tests wait for them.
+  run_ctest_emulated "$jobs" --test-dir build -LE 'soak|e2e'
+  run_ctest_emulated 1 --test-dir build -L e2e
 fi
 
 echo "== sanitizer build"
@@ -94,7 +112,7 @@ cmake --build build/sanitize -j "$jobs"
 # The end-to-end tests drive the release program; here the in-process ones
 # run, then the soak test on its own: beside other tests on a machine of two
 # processors its window manager did not maximise the window in time.
-run_ctest "$jobs" --test-dir build/sanitize -LE 'e2e|soak'
+run_ctest_emulated "$jobs" --test-dir build/sanitize -LE 'e2e|soak'
 if [ -z "$emulator" ]; then
   run_ctest 1 --test-dir build/sanitize -L soak
 else
