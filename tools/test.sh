@@ -9,7 +9,8 @@
 # PANORAMA_EMULATOR, when set, names the emulator that runs this system's
 # programs, such as qemu-aarch64 (tools/test-in-debian.sh sets it for a
 # chroot of another processor); what the emulator cannot run is then left
-# out, each part named with the reason in the output.
+# out, each part named with the reason in the output. So is the thread
+# sanitizer build on a 32-bit processor, which it does not support.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -123,6 +124,8 @@ if [ -n "$emulator" ]; then
   # Measured under qemu-aarch64: 3 GB and 20 to 30 s before a test of a few
   # milliseconds; side by side the programs ran the machine out of memory.
   leave_out "the thread sanitizer build: under $emulator each of its test programs grows to 3 GB and takes 20 s or more to start"
+elif [ "$(getconf LONG_BIT)" -eq 32 ]; then
+  leave_out "the thread sanitizer build: ThreadSanitizer has no runtime for 32-bit processors"
 else
   echo "== thread sanitizer build (the picture tests)"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
