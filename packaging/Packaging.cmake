@@ -96,4 +96,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The dependencies are read from the program's shared libraries (dpkg-shlibdeps):
 # the Qt 6 runtime packages and the C and C++ runtimes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The toolkit's Wayland platform is a plug-in, which the program does not link
+# and shlibdeps therefore never names. From Qt 6.8 on, the release's
+# qt6-wayland also carries the toolkit's GNOME-style window frame, which the
+# toolkit picks by itself on GNOME; without the package the program runs on
+# X11 (XWayland) there. Where the frame is missing, as in Qt 6.4's package,
+# GNOME's own X11 frame looks more like the desktop than the toolkit's.
+if(Qt6_VERSION VERSION_GREATER_EQUAL 6.8)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+endif()
 include(CPack)

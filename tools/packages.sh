@@ -29,6 +29,6 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-de
 TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLANG_VERSION"
   "libclang-rt-$CLANG_VERSION-dev"
   xvfb xauth openbox xdotool x11-utils imagemagick
-  libx11-dev libxtst-dev dpkg-dev file desktop-file-utils lintian appstream
+  libx11-dev libxtst-dev libxrandr-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip
   qt6-wayland)  # the toolkit's Wayland platform, whose failed connection a test meets

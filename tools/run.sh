@@ -5,6 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 bash tools/deps.sh "${BUILD_PACKAGES[@]}" googletest libgtest-dev xvfb xauth
+# From Qt 6.8 on, qt6-wayland carries the toolkit's GNOME-style frame beside
+# its Wayland platform, and the package recommends it; with Qt 6.4 the viewer
+# runs on X11 (XWayland) under a Wayland desktop unless qt6-wayland is there.
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libqt6gui6)" ge 6.8; then
+  bash tools/deps.sh qt6-wayland
+fi
 
 without_a_desktop() {
   echo "To try it without a desktop: xvfb-run -a bash tools/run.sh" >&2

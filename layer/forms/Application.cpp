@@ -96,6 +96,12 @@ void TApplication::Initialize() {
     // exact block of screen pixels; fractions still come where the user asks
     // for them by QT_SCALE_FACTOR, and paints take the nearest whole scale.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The style's margins, spacings and icon sizes, such as the error box's,
+    // are counted at 96 dpi as the forms' logical pixels are, so that the
+    // rounded ratio alone scales them too. Otherwise the toolkit sizes them by
+    // the desktop's unrounded scale: at 150 %, ratio 2, three quarters of
+    // twice their size.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     // Without a window to open, this ends the program with a line on standard error.
     toolkit_->application = StartToolkit(toolkit_->argumentCount, toolkit_->arguments);
     if (const std::optional<std::string> icon = FindResource("MAINICON")) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,9 @@
 #include <QString>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,13 @@ QString Shown(const QString& caption) {
         shown += caption[i];
     }
     return shown;
+}
+
+// A font in pixels, as the toolkit draws its point sizes at 96 dpi (100 %).
+QFont InPixels(QFont font) {
+    const qreal points = font.pointSizeF();
+    if (points > 0) font.setPixelSize(std::max(1, qRound(points * 96 / 72)));
+    return font;
 }
 
 // The box with the error icon and one OK button. As a message box it is a
@@ -36,6 +47,7 @@ public:
         setTextFormat(Qt::PlainText);  // a message is shown as written, never as markup
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setWindowModality(Qt::ApplicationModal);
+        CountFontsInPixels();
         // A selectable label takes the copy key even when nothing is selected in it.
         for (QLabel* label : findChildren<QLabel*>()) label->installEventFilter(this);
     }
@@ -60,6 +72,20 @@ protected:
     }
 
 private:
+    // The box keeps the desktop's own fonts, as the desktop's message boxes
+    // do, rather than taking the form's, but counts them in pixels, as the
+    // form counts its font: then the device pixel ratio alone scales both,
+    // the desktop's scale as the toolkit rounds it. In points, the toolkit
+    // would size the box's text by the unrounded scale instead: 1.5 times its
+    // 100 % size at 150 %, beside captions twice theirs. At 100 % the text is
+    // as the toolkit draws it in points.
+    void CountFontsInPixels() {
+        std::vector<std::pair<QWidget*, QFont>> fonts{{this, InPixels(font())}};
+        // Each widget's font as the toolkit chose it, read before any of them changes.
+        for (QWidget* widget : findChildren<QWidget*>()) fonts.emplace_back(widget, InPixels(widget->font()));
+        for (auto& [widget, font] : fonts) widget->setFont(font);
+    }
+
     void CopyWholeBox() const {
         const QString rule = QStringLiteral("---------------------------\n");
         QString captions;

@@ -13,6 +13,11 @@
 #include "FormAccessibility.h"
 #include "ToolkitBoundary.h"
 
+QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent) {
+    const QSize inside = outer.shrunkBy(frame).expandedTo(QSize(0, 0));
+    return inside.expandedTo(controlsExtent.boundedTo(outer));
+}
+
 FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -37,7 +42,12 @@ void FormWindow::SetOuterSize(QSize outer) {
     outerSize_ = outer;
     const QMargins frame = FrameMargins();
     frameUnfitted_ = frame.isNull();
-    resize(outer.shrunkBy(frame).expandedTo(QSize(0, 0)));
+    FitClientInto(outer, frame);
+}
+
+void FormWindow::FitClientInto(QSize outer, QMargins frame) {
+    const QRect controls = childrenRect();
+    resize(ClientSizeWithin(outer, frame, QSize(controls.x() + controls.width(), controls.y() + controls.height())));
 }
 
 void FormWindow::ShowCentred(bool centred) {
@@ -55,13 +65,15 @@ void FormWindow::MoveToScreenCentre() {
 }
 
 // A window manager reports the frame only after the window is shown; from then
-// on the client area is the outer size less the frame.
+// on the client area is the outer size less the frame. A frame the toolkit
+// draws itself, as on Wayland, is known once the window is shown, which the
+// widget learns from ShowToParent: it may bring no move or resize.
 void FormWindow::FitFrame() {
     if (!frameUnfitted_ || windowState() != Qt::WindowNoState) return;
     const QMargins frame = FrameMargins();
     if (frame.isNull()) return;
     frameUnfitted_ = false;
-    resize(outerSize_.shrunkBy(frame).expandedTo(QSize(0, 0)));
+    FitClientInto(outerSize_, frame);
     if (centred_) MoveToScreenCentre();
 }
 
@@ -69,6 +81,7 @@ bool FormWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
         case QEvent::Show:
+        case QEvent::ShowToParent:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose: FitFrame(); break;

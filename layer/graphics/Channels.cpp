@@ -7,7 +7,8 @@ namespace bmp {
 std::optional<ShortScale> FindShortScale(const Channel& channel) noexcept {
     const std::uint32_t maximum = channel.maximum;
     if (maximum > 255) return std::nullopt;
-    if (maximum == 0) return ShortScale{};  // always 0
+    // Always 0: no mask, or one above a 16-bit word's bits.
+    if (maximum == 0 || channel.shift >= 16) return ShortScale{};
     constexpr std::int64_t kLimit = 1 << 16;
     for (std::uint32_t downShift = 0; downShift < 16; ++downShift) {
         const std::uint32_t nearest = (255u << downShift) / maximum;

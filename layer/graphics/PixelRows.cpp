@@ -48,20 +48,29 @@ bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
 }  // namespace
 
 struct PixelConverters {
-    // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time.
+    // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time,
+    // eight bytes of units a load: a copy of each unit's pixels, and few
+    // loads besides.
     template <std::size_t UnitBytes, std::size_t UnitPixels>
     static void Indexed(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        const Pixel* colours = rows.unitColours_.data();
-        const std::size_t whole = count / UnitPixels;
-        for (std::size_t i = 0; i < whole; ++i, stored += UnitBytes) {
-            const std::size_t unit = UnitBytes == 1 ? stored[0] : Load16(stored);
-            std::memcpy(out + i * UnitPixels, colours + unit * UnitPixels, sizeof(Pixel) * UnitPixels);
+        constexpr std::size_t kUnitBits = 8 * UnitBytes, kUnitsPerLoad = 8 / UnitBytes;
+        const auto coloursOf = [colours = rows.unitColours_.data()](std::uint64_t unit) {
+            return colours + (unit & ((std::uint64_t{1} << kUnitBits) - 1)) * UnitPixels;
+        };
+        constexpr std::size_t kUnitSize = sizeof(Pixel) * UnitPixels;
+        std::size_t i = 0;
+        for (; i + kUnitsPerLoad * UnitPixels <= count; i += kUnitsPerLoad * UnitPixels, stored += 8) {
+            const std::uint64_t units = Load64(stored);
+            for (std::size_t k = 0; k < kUnitsPerLoad; ++k) {
+                std::memcpy(out + i + k * UnitPixels, coloursOf(units >> (kUnitBits * k)), kUnitSize);
+            }
+        }
+        for (; i + UnitPixels <= count; i += UnitPixels, stored += UnitBytes) {
+            std::memcpy(out + i, coloursOf(UnitBytes == 1 ? stored[0] : Load16(stored)), kUnitSize);
         }
         // A row can end inside a unit: its last pixels lie in the unit's first
         // byte, and the unit of that byte with zeros after it begins with them.
-        if (const std::size_t rest = count % UnitPixels; rest > 0) {
-            std::memcpy(out + whole * UnitPixels, colours + stored[0] * UnitPixels, sizeof(Pixel) * rest);
-        }
+        if (i < count) std::memcpy(out + i, coloursOf(stored[0]), sizeof(Pixel) * (count - i));
     }
 
 #if defined(PANORAMA_X86)

@@ -9,6 +9,8 @@
 
 #include "GraphicsErrors.h"
 
+static_assert(sizeof(off_t) == sizeof(std::uint64_t), "files of 2 GiB and more need 64-bit offsets");
+
 namespace {
 
 // Takes a read lease on `fd`. A lease break notifies the holder with a

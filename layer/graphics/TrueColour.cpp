@@ -1,5 +1,7 @@
 #include "TrueColour.h"
 
+#include <cstring>
+
 #include "LittleEndian.h"
 #include "Processor.h"
 
@@ -8,45 +10,9 @@ namespace bmp {
 namespace {
 
 #if defined(PANORAMA_X86)
-// The vector code takes a register's lanes for the file's little-endian words.
-
-// One channel's short scale, in every 16-bit lane of a register.
-struct Lanes {
-    explicit Lanes(const ShortScale& scale) noexcept
-        : shift(_mm_cvtsi32_si128(scale.shift)),
-          maximum(_mm_set1_epi16(static_cast<short>(scale.maximum))),
-          multiplier(_mm_set1_epi16(static_cast<short>(scale.multiplier))),
-          addend(_mm_set1_epi16(static_cast<short>(scale.addend))),
-          downShift(_mm_cvtsi32_si128(scale.downShift)) {}
-
-    // No lane passes 16 bits, so the signed multiply's low half is the unsigned product.
-    __m128i Scaled(__m128i words) const noexcept {
-        const __m128i value = _mm_and_si128(_mm_srl_epi16(words, shift), maximum);
-        return _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(value, multiplier), addend), downShift);
-    }
-
-    __m128i shift, maximum, multiplier, addend, downShift;
-};
-
-// Eight words at a time, as many as whole eights go into `count`; returns
-// how many it converted. Each channel ends in the low byte of its lane, and
-// pairs of lanes interleave into pixels.
-std::size_t ConvertWordEights(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
-                              Pixel* out) noexcept {
-    const Lanes red(scales[0]), green(scales[1]), blue(scales[2]);
-    const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 2 * i));
-        const __m128i greenBlue = _mm_or_si128(_mm_slli_epi16(green.Scaled(words), 8), blue.Scaled(words));
-        const __m128i alphaRed = _mm_or_si128(alpha, red.Scaled(words));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(greenBlue, alphaRed));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(greenBlue, alphaRed));
-    }
-    return i;
-}
-
-// The same in 256-bit registers, for code built for AVX2.
+// One channel's short scale, in every 16-bit lane of a 256-bit register,
+// for code built for AVX2. The register's lanes are the file's little-endian
+// words.
 struct WideLanes {
     PANORAMA_TARGET_AVX2 explicit WideLanes(const ShortScale& scale) noexcept
         : shift(_mm_cvtsi32_si128(scale.shift)),
@@ -55,6 +21,7 @@ struct WideLanes {
           addend(_mm256_set1_epi16(static_cast<short>(scale.addend))),
           downShift(_mm_cvtsi32_si128(scale.downShift)) {}
 
+    // No lane passes 16 bits, so the signed multiply's low half is the unsigned product.
     PANORAMA_TARGET_AVX2 __m256i Scaled(__m256i words) const noexcept {
         const __m256i value = _mm256_and_si256(_mm256_srl_epi16(words, shift), maximum);
         return _mm256_srl_epi16(_mm256_add_epi16(_mm256_mullo_epi16(value, multiplier), addend), downShift);
@@ -64,20 +31,27 @@ struct WideLanes {
     __m256i maximum, multiplier, addend;
     __m128i downShift;
 };
-#else
-std::size_t ConvertWordEights(const std::array<ShortScale, 3>&, const std::uint8_t*, std::size_t, Pixel*) noexcept {
-    return 0;
-}
 #endif
+
+// The builtin rather than std::memcpy, which _FORTIFY_SOURCE wraps in a
+// checked call that keeps clang from vectorising the loop around it.
+void Store16(std::uint8_t* bytes, std::uint16_t word) noexcept { __builtin_memcpy(bytes, &word, sizeof word); }
 
 }  // namespace
 
+// Left to the vectoriser: each channel in a 16-bit lane (ShortScale::Scaled),
+// and each pixel stored as two 16-bit halves, green and blue below alpha and
+// red, which it interleaves from two registers of halves into pixels. The
+// scales are copied into plain locals: through a structured binding, GCC 12
+// widened every channel to 32-bit lanes.
 void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
                     Pixel* out) noexcept {
-    const auto& [red, green, blue] = scales;
-    for (std::size_t i = ConvertWordEights(scales, stored, count, out); i < count; ++i) {
+    const ShortScale red = scales[0], green = scales[1], blue = scales[2];
+    auto* const halves = reinterpret_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t word = Load16(stored + 2 * i);
-        out[i] = OpaquePixel(red.Scaled(word), green.Scaled(word), blue.Scaled(word));
+        Store16(halves + 4 * i, static_cast<std::uint16_t>(green.Scaled(word) << 8 | blue.Scaled(word)));
+        Store16(halves + 4 * i + 2, static_cast<std::uint16_t>(kOpaque >> 16 | red.Scaled(word)));
     }
 }
 
@@ -108,7 +82,39 @@ void ConvertWords16Avx2(const std::array<ShortScale, 3>& scales, const std::uint
 }
 #endif
 
+#if defined(__SSE2__)
+namespace {
+
+// The two pixels whose 6 bytes begin the 8 of `bytes`: the first pixel's 3
+// bytes stay, the second's move up by one, and alpha fills the top byte of
+// each.
+std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
+    constexpr std::uint64_t kOpaquePair = std::uint64_t{kOpaque} << 32 | kOpaque;
+    return (bytes & 0xFFFFFF) | (bytes << 8 & 0xFFFFFF00000000) | kOpaquePair;
+}
+
+}  // namespace
+
+// Plain SSE2 has no byte shuffle to spread 3-byte pixels with, nor one
+// that gathers every third word, as NEON vectorises the loop after the #else.
+// So eight pixels a step, from four loads of 8 bytes 6 bytes apart, which
+// the vectoriser pairs into 128-bit registers for the same shift, masks and
+// stores. The last load reads 2 bytes past the eighth pixel, so a step needs
+// a ninth after it; the last pixels go one by one.
+void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
+    std::size_t i = 0;
+    for (; i + 9 <= count; i += 8, stored += 24) {
+        std::uint64_t pairs[4];
+        for (std::size_t k = 0; k < 4; ++k) pairs[k] = PixelPair(Load64(stored + 6 * k));
+        std::memcpy(out + i, pairs, sizeof pairs);
+    }
+    for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
+}
+#else
 // Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+// NEON vectorises it with its loads that gather every third word into one
+// register and its stores that interleave four; a processor without vectors
+// runs it in few instructions.
 void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4, stored += 12) {
@@ -118,10 +124,9 @@ void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noe
         out[i + 2] = kOpaque | w1 >> 16 | (w2 & 0xFF) << 16;
         out[i + 3] = kOpaque | w2 >> 8;
     }
-    for (; i < count; ++i, stored += 3) {
-        out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
-    }
+    for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
 }
+#endif
 
 namespace {
 

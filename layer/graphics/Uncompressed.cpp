@@ -58,7 +58,7 @@ void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelRows& form
             const std::span<const std::uint8_t> stored =
                 data.Peek(static_cast<std::size_t>(groups * format.GroupBytes()));
             const std::uint64_t present =
-                std::min(pixels, stored.size() / format.GroupBytes() * format.PixelsPerGroup());
+                std::min<std::uint64_t>(pixels, stored.size() / format.GroupBytes() * format.PixelsPerGroup());
             format.Convert(stored.data(), static_cast<std::size_t>(present), out + x);
             if (present < pixels) return;  // the data ends here
             data.Skip(stored.size());

@@ -267,6 +267,11 @@ void Desktop::Resize(WindowId window, int clientWidth, int clientHeight) {
     XSync(display_, False);
 }
 
+void Desktop::Move(WindowId window, int clientX, int clientY) {
+    constexpr long kStaticGravity = 10, kXAndY = 3 << 8, kFromAPager = 2 << 12;
+    SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {kStaticGravity | kXAndY | kFromAPager, clientX, clientY});
+}
+
 void Desktop::SendToRoot(WindowId window, const char* message, const std::vector<long>& data) {
     XEvent event{};
     event.xclient.type = ClientMessage;

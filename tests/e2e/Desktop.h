@@ -85,6 +85,7 @@ public:
 
     // Requests to the window manager, as its title bar and frame would make them.
     void Resize(WindowId window, int clientWidth, int clientHeight);
+    void Move(WindowId window, int clientX, int clientY);  // the client area's top-left corner, as a pager asks
     void SetMaximised(WindowId window, bool maximised);
     void Minimise(WindowId window);
     void Restore(WindowId window);  // from minimised

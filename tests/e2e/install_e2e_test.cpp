@@ -181,6 +181,11 @@ TEST(Package, DebianPackagePassesLintianHoldsTheInstalledFilesAndNeedsTheQtRunti
         EXPECT_NE(FileText(depends).find(runtime), std::string::npos) << FileText(depends);
     }
     EXPECT_EQ(FileText(depends).find("-dev"), std::string::npos) << "a development package: " << FileText(depends);
+    // The toolkit's Wayland platform, a plug-in that no library dependency
+    // names, is recommended where it carries the toolkit's GNOME frame.
+    const fs::path recommends = scratch.Path() / "recommends.txt";
+    ASSERT_EQ(Outcome({"dpkg-deb", "--field", package.string(), "Recommends"}, recommends), "exit status 0");
+    EXPECT_EQ(FileText(recommends), TOOLKIT_CARRIES_GNOME_FRAME ? "qt6-wayland\n" : "\n") << "Qt " << TOOLKIT_VERSION;
 
     const fs::path files = scratch.Path() / "files.txt";
     ASSERT_EQ(Outcome({"dpkg-deb", "--contents", package.string()}, files), "exit status 0");

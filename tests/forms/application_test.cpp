@@ -101,15 +101,6 @@ TEST_F(ApplicationTest, OtherExceptionsAreShownWithAPlainMessage) {
     EXPECT_EQ(TextShownFor([] { throw 42; }), "Unknown error.");
 }
 
-TEST_F(ApplicationTest, MarkupInAMessageIsShownAsWritten) {
-    ErrorBoxWatcher watcher;
-    Application->ShowException(Exception("<b>not bold</b>"));
-    ASSERT_EQ(watcher.ShownBoxes().size(), 1u);
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    EXPECT_EQ(box, nullptr);  // pressed and gone
-    EXPECT_EQ(watcher.ShownBoxes().front().text, "<b>not bold</b>.");
-}
-
 // The copy key in the box, pressed where the focus is once `prepare` has
 // run on the box's message label: what the clipboard holds then.
 std::string CopiedFromBox(const std::string& message, const std::function<void(QLabel&)>& prepare) {

@@ -111,6 +111,33 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
+// The client area that the window's outer size of 246 x 261 leaves inside
+// the frames that desktops draw, beside the buttons' row, which ends at 235 x 225.
+TEST(FrameFitTest, AFrameTakesItsRoomFromTheClientAreaButHidesNoButton) {
+    const QSize outer(246, 261);
+    const QSize buttons(235, 225);
+    struct Case {
+        const char* frame;
+        QMargins margins;
+        QSize client;
+    };
+    for (const Case& c : {
+             Case{"none (the compositor's own, as KWin's on Wayland)", QMargins(), QSize(246, 261)},
+             Case{"openbox's", QMargins(1, 24, 1, 1), QSize(244, 236)},
+             Case{"the toolkit's own on Wayland", QMargins(3, 30, 3, 3), QSize(240, 228)},
+             Case{"GNOME's on X11, a title bar only", QMargins(0, 37, 0, 0), QSize(246, 225)},
+             Case{"the toolkit's GNOME frame, its invisible shadow included", QMargins(11, 49, 11, 11),
+                  QSize(235, 225)},
+             Case{"one larger than the window", QMargins(200, 300, 200, 300), QSize(235, 225)},
+         }) {
+        EXPECT_EQ(ClientSizeWithin(outer, c.margins, buttons), c.client) << c.frame;
+    }
+    // Controls beyond the outer size are not brought into view: the window
+    // grows by no more than the frame takes.
+    EXPECT_EQ(ClientSizeWithin(outer, QMargins(11, 49, 11, 11), QSize(400, 300)), outer);
+    EXPECT_EQ(ClientSizeWithin(QSize(100, 80), QMargins(200, 300, 200, 300), QSize()), QSize(0, 0));
+}
+
 // The keyboard's order as the toolkit holds it: "Лева!" has the focus when
 // the window opens, and Tab goes on to "Стоп", "Права!" and round again.
 TEST_F(MainWindowTest, FocusStartsOnTheLeftButtonAndTabsThroughTheButtonsInTheirRow) {

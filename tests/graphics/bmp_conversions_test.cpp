@@ -108,11 +108,23 @@ std::vector<Format> Formats() {
 class EveryWidth : public testing::TestWithParam<Format> {};
 
 // Widths up to 33 leave every remainder of a byte of 1-bit indices, of a
-// pair of 8-bit ones and of the groups of 4 and 8 pixels that the vector
-// paths convert at once.
+// pair of 8-bit ones and of the groups of 4, 8, 16 and 32 pixels that the
+// conversions take a step; 63 to 129 do so after one and two steps of 64
+// pixels, the 8 bytes of 1-bit indices that the lookup takes at once. Large
+// pictures, of many rows, take widths up to 9, 16 and 17: two steps of 8
+// pixels through the table of pairs of 8-bit indices.
+std::vector<std::int32_t> WidthsFor(const Format& f) {
+    std::vector<std::int32_t> widths;
+    for (std::int32_t width = 1; width <= (f.large ? 9 : 33); ++width) widths.push_back(width);
+    const std::vector<std::int32_t> longer =
+        f.large ? std::vector<std::int32_t>{16, 17} : std::vector<std::int32_t>{63, 64, 65, 127, 128, 129};
+    widths.insert(widths.end(), longer.begin(), longer.end());
+    return widths;
+}
+
 TEST_P(EveryWidth, RowsShowTheirPixels) {
     const Format& f = GetParam();
-    for (std::int32_t width = 1; width <= (f.large ? 9 : 33); ++width) {
+    for (const std::int32_t width : WidthsFor(f)) {
         const std::int32_t height = RowsFor(f, width);
         const BmpLayout layout = LayoutOf(f, width, height);
         std::vector<Pixel> expected;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Bitmap.h"
@@ -120,6 +121,30 @@ TEST_F(PictureFile, FailedLoadLeavesThePictureEmpty) {
     EXPECT_EQ(FailureOf([&] { picture.LoadFromFile("missing.bmp"); }),
               (Failure{"EFOpenError", "Cannot open file missing.bmp"}));
     ExpectEmpty(picture);
+}
+
+// A file of more than 4 GiB whose pixel data begins past 2 GiB, where its
+// header's offset points: its length and offsets need 64 bits, on a 32-bit
+// system too. The file is sparse: only its headers and pixels take room.
+TEST_F(PictureFile, PixelDataPastTwoGibibytesIsRead) {
+    constexpr std::uint32_t kPixelsAt = 0x80000040;
+    constexpr off_t kLength = off_t{1} << 32 | 0x1000;
+    const BmpLayout layout{.width = 3, .height = 2, .bitsPerPixel = 24, .fields = {.pixelDataOffset = kPixelsAt}};
+    const std::vector<std::uint8_t> whole =
+        Encode(layout, {0x010101, 0x020202, 0x030303, 0x040404, 0x050505, 0x060606});
+    const std::size_t pixelBytes = 2 * 12, headerBytes = whole.size() - pixelBytes;
+    const int fd = open("panorama.bmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool written =
+        ftruncate(fd, kLength) == 0 && pwrite(fd, whole.data(), headerBytes, 0) == static_cast<ssize_t>(headerBytes) &&
+        pwrite(fd, whole.data() + headerBytes, pixelBytes, kPixelsAt) == static_cast<ssize_t>(pixelBytes);
+    const int error = errno;
+    close(fd);
+    if (!written && error == EFBIG) GTEST_SKIP() << "this file system holds no file of 4 GiB";
+    ASSERT_TRUE(written) << std::strerror(error);
+    TBitmap picture;
+    picture.LoadFromFile("panorama.bmp");
+    EXPECT_EQ(PixelsOf(picture), Expected());
 }
 
 std::size_t OpenDescriptors() {

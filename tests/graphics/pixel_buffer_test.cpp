@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Fixtures.h"
 #include "PixelBuffer.h"
 
 namespace {
@@ -76,6 +77,32 @@ TEST(PixelBuffer, MoveAssignmentToItselfKeepsThePicture) {
     picture = std::move(same);
     ASSERT_EQ(picture.Width(), 2);
     EXPECT_EQ(picture.Row(1)[1], 9u);
+}
+
+// Pictures of 4 GiB and more: where std::size_t is 32 bits wide, more than
+// the address space holds, refused before anything is mapped, also where
+// their byte count cut to 32 bits would be small; where it is 64 bits wide,
+// mapped whole (the machine's memory permitting), which writing their last
+// pixel shows.
+TEST(PixelBuffer, PicturesBeyondTheAddressSpaceAreRefused) {
+    struct Size {
+        std::int64_t width;
+        std::int64_t height;
+    };
+    for (const Size size : {Size{32768, 32768}, Size{65536, 16385}, Size{65536, 65536}}) {  // 4, 4 + 1/4096, 16 GiB
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        PixelBuffer picture;
+        const std::optional<Failure> failure =
+            FailureOf([&] { picture = PixelBuffer::Allocate(size.width, size.height); });
+        if (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+            EXPECT_EQ(failure, kOutOfMemory);
+        } else if (failure) {
+            EXPECT_EQ(failure, kOutOfMemory);
+        } else {
+            ASSERT_EQ(picture.Height(), size.height);
+            picture.Row(picture.Height() - 1)[size.width - 1] = 1;
+        }
+    }
 }
 
 }  // namespace

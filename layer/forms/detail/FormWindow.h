@@ -10,6 +10,14 @@
 
 class TForm;
 
+// The client size that an outer size leaves inside a frame. The frame hides
+// none of the controls that the outer size has room for: where it would
+// leave less than their extent (the right and bottom edges of the controls
+// shown, in client coordinates), the client area keeps that extent and the
+// window grows instead, as under a toolkit's own frame that counts an
+// invisible shadow in its margins.
+QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent);
+
 // The toolkit window behind a TForm. It keeps the form's outer size once the
 // window manager reports a frame, centres the form when asked, composes each
 // paint off-screen (in the toolkit's backing store where it can, else in an
@@ -38,6 +46,7 @@ protected:
 
 private:
     QMargins FrameMargins() const;
+    void FitClientInto(QSize outer, QMargins frame);
     QSize DeviceClientSize() const;
     void FitFrame();
     void MoveToScreenCentre();

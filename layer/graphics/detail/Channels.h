@@ -27,15 +27,20 @@ struct Channel {
 // no step needs more than 16 bits: eight words convert at once in a 128-bit
 // register, and none branches.
 struct ShortScale {
-    std::uint16_t shift = 0;  // of the channel's lowest bit
+    std::uint16_t shift = 0;  // of the channel's lowest bit, below 16
     std::uint16_t maximum = 0;
     std::uint16_t multiplier = 0;
     std::uint16_t addend = 0;
     std::uint16_t downShift = 0;
 
-    std::uint32_t Scaled(std::uint16_t word) const noexcept {
-        const std::uint32_t value = std::uint32_t{word} >> shift & maximum;
-        return (value * multiplier + addend) >> downShift;
+    // In 16-bit arithmetic throughout, so that a vectoriser keeps each word
+    // in a 16-bit lane: the sum never passes 16 bits, so cutting it to 16
+    // bits loses nothing, and neither shift passes 15 (FindShortScale sees to
+    // both), which the masks tell the compiler: clang widens the lanes to 32
+    // bits otherwise.
+    std::uint16_t Scaled(std::uint16_t word) const noexcept {
+        const std::uint16_t value = static_cast<std::uint16_t>(word >> (shift & 15)) & maximum;
+        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value * multiplier + addend) >> (downShift & 15));
     }
 };
 

@@ -10,9 +10,9 @@
 namespace bmp {
 
 // Conversions of true-colour pixels of a fixed layout, written for the
-// compiler to vectorise or, where it would not, with SSE2 (16 bits) and
-// SSSE3 (24 bits) where the processor has them; the Avx2 ones for
-// processors with AVX2 (HasAvx2 in Processor.h).
+// compiler to vectorise for the processor's baseline (SSE2 on x86-64, NEON
+// on arm64), and with SSSE3 (24 bits) where the processor has it; the Avx2
+// ones for processors with AVX2 (HasAvx2 in Processor.h).
 
 // `count` little-endian 16-bit words, each channel by its short scale (red,
 // green, blue).

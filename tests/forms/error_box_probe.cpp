@@ -1,0 +1,53 @@
+// The viewer started without its picture, on the desktop scale that the
+// environment sets: the error box it shows first, then its window. Prints in
+// device pixels, on one line, the window's device pixel ratio, the size its
+// captions are drawn at, the box's size and the size its message is drawn at:
+// "ratio 2 caption 22 box 544x168 text 24".
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+
+#include "Application.h"
+#include "FormWindow.h"
+#include "FormsTesting.h"
+#include "Unit1.h"
+
+namespace {
+
+// A widget's font size as drawn, in device pixels.
+double DrawnFontSize(const QWidget& widget) {
+    return QFontInfo(widget.font()).pixelSize() * widget.devicePixelRatioF();
+}
+
+}  // namespace
+
+int main() {
+    Application->Initialize();
+    QSizeF box;
+    double text = 0;
+    // Pressed once measured, or unmeasured after a while, so that the probe always ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ErrorBoxWatcher watcher([&] {
+        const auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed())
+            return std::chrono::steady_clock::now() > deadline;
+        box = QSizeF(shown->size()) * shown->devicePixelRatioF();
+        if (const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            text = DrawnFontSize(*label);
+        return true;
+    });
+    {
+        const PictureFolder withoutPicture;
+        Application->CreateForm(Form1);
+    }
+    ShowAndWait(*Form1);
+    std::printf("ratio %g caption %g box %gx%g text %g\n", Form1->Window().devicePixelRatioF(),
+                DrawnFontSize(ButtonCaptioned(*Form1, QStringLiteral("Лева!"))), box.width(), box.height(), text);
+    Application->Shutdown();
+    return watcher.ShownBoxes().size() == 1 ? 0 : 1;
+}
