@@ -70,7 +70,6 @@ if [ -n "$emulator" ]; then
   export ASAN_OPTIONS=detect_leaks=0
   cannot_run=(
     '^Package\.' "building and checking the package runs dpkg-shlibdeps and lintian, which under $emulator take longer than the test waits"
-    '^Bmp/ReadFailsInAShare\.' "$emulator wakes a thread's joiner before the thread has left /proc/self/task, where the test counts the threads"
     '^PixelBuffer\.MoveAssignmentReleasesTheOldPicture$' "/proc/self/statm, which the test reads, counts $emulator's own mappings too, which change beside the test's"
   )
 fi

@@ -172,7 +172,8 @@ std::optional<Screenshot> Drawn(Desktop& screen, WindowId window) {
 BoxAndCaptions ShownAt(int dpi) {
     ViewerSession session(1280, 800);
     Desktop& screen = session.Screen();
-    screen.SetResources("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+    // Appended, not added: GCC 12 sees an overlapping copy in "..." + std::string + "..." on 32-bit targets.
+    screen.SetResources(std::string("Xft.dpi:\t").append(std::to_string(dpi)).append("\n"));
     session.Start(PANORAMA_PROGRAM);
     BoxAndCaptions shown;
     const std::optional<WindowId> box = session.WaitForWindow("Panorama", kAppear);
