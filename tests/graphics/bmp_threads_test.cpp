@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Fixtures.h"
 #include "GraphicsErrors.h"
@@ -42,19 +46,31 @@ private:
     std::uint64_t failFrom_;
 };
 
-std::ptrdiff_t RunningThreads() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+// The process's threads, by their ids.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ids.insert(entry.path().filename().string());
+    }
+    return ids;
 }
 
-// Whether the process is back to `count` threads within a second. A joined
-// thread has ended, but the kernel wakes its joiner as it exits, a moment
-// before it leaves the task list; a thread that was never joined stays.
-bool BackToThreads(std::ptrdiff_t count) {
+// The threads not among `before`.
+std::vector<std::string> ThreadsSince(const std::set<std::string>& before) {
+    std::vector<std::string> added;
+    std::ranges::set_difference(Threads(), before, std::back_inserter(added));
+    return added;
+}
+
+// Whether every thread started since `before` has left within a second. A
+// joined thread has ended, but the kernel wakes its joiner as it exits, a
+// moment before it leaves the task list; a thread that was never joined stays.
+bool NoThreadSince(const std::set<std::string>& before) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (RunningThreads() == count) return true;
+        if (ThreadsSince(before).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return RunningThreads() == count;
+    return ThreadsSince(before).empty();
 }
 
 struct FaultCase {
@@ -75,10 +91,10 @@ TEST_P(ReadFailsInAShare, GivesTheReadErrorOnceEveryThreadHasStopped) {
     FailingSource source(file, pixelDataBegin,
                          pixelDataBegin + static_cast<std::uint64_t>(GetParam().failAt * kRowBytes * kHeight));
     // A load that succeeds first, so that a thread the runtime starts with the
-    // first one (a sanitizer's) is among those counted before.
+    // first one (a sanitizer's) is among those there before.
     MemorySource intact(file);
     ASSERT_EQ(bmp::DecodeBmpWith(intact, {}, bmp::Instructions::Fastest, 8).Width(), kWidth);
-    const std::ptrdiff_t threadsBefore = RunningThreads();
+    const std::set<std::string> threadsBefore = Threads();
     for (const unsigned threads : {2u, kSeveralThreads, 8u}) {
         PixelBuffer picture;
         EXPECT_EQ(FailureOf([&] { picture = bmp::DecodeBmpWith(source, {}, bmp::Instructions::Fastest, threads); }),
@@ -87,8 +103,8 @@ TEST_P(ReadFailsInAShare, GivesTheReadErrorOnceEveryThreadHasStopped) {
         const int readsByTheReturn = source.reads.load();
         EXPECT_GT(source.failures.exchange(0), 0) << "the pixel data's reads never failed";
         EXPECT_EQ(picture.Width(), 0);
-        EXPECT_TRUE(BackToThreads(threadsBefore))
-            << threads << " threads: " << RunningThreads() << " running, " << threadsBefore << " before the load";
+        EXPECT_TRUE(NoThreadSince(threadsBefore))
+            << threads << " threads: " << ThreadsSince(threadsBefore).size() << " started by the load still there";
         EXPECT_EQ(source.reads.load(), readsByTheReturn) << threads << " threads: reads after the load returned";
     }
 }
