@@ -1,41 +1,74 @@
 #!/usr/bin/env bash
-# tools/test-in-debian.sh RELEASE    (bookworm, trixie or forky)
+# tools/test-in-debian.sh RELEASE [ARCH]
+#   RELEASE: bookworm, trixie or forky; ARCH: amd64, i386, arm64 or armhf
+#   (the machine's own by default).
 # Runs the test command, `bash tools/test.sh`, on a fresh minimal install of a
-# Debian release: makes a chroot with mmdebstrap, clones the current commit
-# into it and runs the command there, as root. Prints the command's closing
-# line and exits with its status; its whole output stays in
-# build/test-in-debian-RELEASE.log. Everything it makes is unmounted and
-# removed at the end, also when interrupted. Needs root (or sudo) and the
-# Debian archive.
+# Debian release for a processor: makes a chroot with mmdebstrap, clones the
+# current commit into it and runs the command there, as root. Prints the
+# command's closing line and exits with its status; its whole output stays in
+# build/test-in-debian-RELEASE-ARCH.log. Everything it makes is unmounted and
+# removed at the end, also when interrupted. Needs root (or sudo).
+#
+# The chroot's sources are the machine's own Debian archives, with RELEASE's
+# suites in place of the machine's (tools/debian_sources.py), or the archive
+# at MIRROR=URI when that is set.
+#
+# The machine runs its own architecture and its 32-bit partner (i386 beside
+# amd64, armhf beside arm64) natively; any other through qemu-user-static,
+# whose binfmt entry is installed and enabled where it is not. Under
+# emulation the test command is started with PANORAMA_EMULATOR set to the
+# emulator's name and skips what the emulator cannot run.
 set -euo pipefail
-usage() { echo "usage: $0 bookworm|trixie|forky" >&2; }
-[ $# -eq 1 ] || {
+usage() { echo "usage: $0 bookworm|trixie|forky [amd64|i386|arm64|armhf]" >&2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || {
   usage
   exit 2
 }
 release=$1
-mirror=http://deb.debian.org/debian
 case $release in
-  bookworm | trixie)
-    sources=("deb $mirror $release main" "deb $mirror $release-updates main"
-      "deb http://deb.debian.org/debian-security $release-security main")
-    ;;
-  forky)
-    # Testing's Release file runs out now and then before the next one is
-    # published; apt may use it all the same, for this suite alone.
-    sources=("deb [check-valid-until=no] $mirror $release main")
-    ;;
+  bookworm | trixie) testing=() ;;
+  forky) testing=(--testing) ;;
   *)
     usage
     exit 2
     ;;
 esac
+machine_arch=$(dpkg --print-architecture)
+arch=${2:-$machine_arch}
+case $arch in
+  amd64) emulator=qemu-x86_64 ;;
+  i386) emulator=qemu-i386 ;;
+  arm64) emulator=qemu-aarch64 ;;
+  armhf) emulator=qemu-arm ;;
+  *)
+    usage
+    exit 2
+    ;;
+esac
+case $machine_arch:$arch in
+  "$arch:$arch" | amd64:i386 | arm64:armhf) emulator="" ;;
+esac
 [ "$(id -u)" -eq 0 ] || exec sudo -- bash "$0" "$@"
 
 cd "$(dirname "$0")/.."
-bash tools/deps.sh mmdebstrap
+bash tools/deps.sh mmdebstrap python3
+if [ -n "$emulator" ]; then
+  bash tools/deps.sh qemu-user-static binfmt-support
+  # A registered entry may have been disabled in the kernel, which
+  # update-binfmts does not see; one never registered it registers.
+  binfmt_entry=/proc/sys/fs/binfmt_misc/$emulator
+  if [ -e "$binfmt_entry" ]; then
+    [ "$(head -n 1 "$binfmt_entry")" = enabled ] || echo 1 >"$binfmt_entry"
+  else
+    update-binfmts --enable "$emulator" || true
+  fi
+  if [ "$(head -n 1 "$binfmt_entry" 2>/dev/null)" != enabled ]; then
+    echo "test-in-debian: the kernel does not run $arch programs through $emulator ($binfmt_entry)" >&2
+    exit 1
+  fi
+fi
 mkdir -p build
-log=$PWD/build/test-in-debian-$release.log
+log=$PWD/build/test-in-debian-$release-$arch.log
 
 mounted=()
 child=""
@@ -87,7 +120,7 @@ clean_up() {
   exit "$status"
 }
 
-work=$(mktemp -d "/var/tmp/panorama-$release.XXXXXX")
+work=$(mktemp -d "/var/tmp/panorama-$release-$arch.XXXXXX")
 root=$work/root
 trap clean_up EXIT
 trap 'exit 130' INT
@@ -98,8 +131,22 @@ printf '[safe]\n\tdirectory = %s\n\tdirectory = %s/.git\n' "$PWD" "$PWD" >"$work
 export GIT_CONFIG_GLOBAL=$work/gitconfig
 commit=$(git rev-parse HEAD)
 
-echo "== Debian $release: a minimal chroot in $root"
-run mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
+listed=$(python3 tools/debian_sources.py "$release" "${testing[@]}" --key-folder "$work/keys")
+mapfile -t sources <<<"$listed"
+# The keyring files the entries name (beside fingerprints), which the
+# chroot's apt needs as well; its own keyring package may already have put a
+# newer one in their place.
+mapfile -t keyrings < <(sed -n 's/.*signed-by=\([^] ]*\).*/\1/p' <<<"$listed" | tr ',' '\n' | grep '^/' | sort -u)
+# An https archive is checked against the certificate authorities.
+include=()
+if grep -q ' https://' <<<"$listed"; then include=(--include=ca-certificates); fi
+
+echo "== Debian $release $arch${emulator:+ (through $emulator)}: a minimal chroot in $root"
+printf '   %s\n' "${sources[@]}"
+run mmdebstrap --quiet --variant=apt --architectures="$arch" "${include[@]}" "$release" "$root" "${sources[@]}"
+for keyring in "${keyrings[@]}"; do
+  [ -e "$root$keyring" ] || install -D -m 644 "$keyring" "$root$keyring"
+done
 # Packages installed later start no services inside the chroot.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
@@ -118,11 +165,11 @@ for dir in sys dev; do
   mount --make-rslave "$root/$dir"
 done
 
-echo "== Debian $release: bash tools/test.sh (commit ${commit:0:12}, output in $log)"
+echo "== Debian $release $arch: bash tools/test.sh (commit ${commit:0:12}, output in $log)"
 status=0
 run chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  bash -c 'cd /root/panorama && bash tools/test.sh' >"$log" 2>&1 || status=$?
-closing=$(grep -E '^tests: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+  ${emulator:+"PANORAMA_EMULATOR=$emulator"} bash -c 'cd /root/panorama && bash tools/test.sh' >"$log" 2>&1 || status=$?
+closing=$(grep -E '^tests: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$log" | tail -n 1 || true)
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$log" >&2
 fi

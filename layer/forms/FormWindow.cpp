@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -77,13 +78,38 @@ void FormWindow::FitFrame() {
     if (centred_) MoveToScreenCentre();
 }
 
+// On a change of screen the toolkit tells the widget, then repaints the window
+// at once at the new screen's device pixel ratio, and only then gives it the
+// logical size that goes with that ratio where the window system keeps the
+// window's size in screen pixels, as X11 does. That paint would fill only part
+// of the window, beside the rest of the previous frame; so the previous frame
+// stays untouched until the new size arrives, straight after, or at the latest
+// until the event loop turns.
+void FormWindow::HoldPaintsIfSizeLags() {
+    const QWindow* window = windowHandle();
+    if (paintsHeld_ || window == nullptr || window->geometry().size() == size()) return;
+    paintsHeld_ = true;
+    setUpdatesEnabled(false);
+    QTimer::singleShot(0, this, &FormWindow::ResumePaints);
+}
+
+void FormWindow::ResumePaints() {
+    if (!paintsHeld_) return;
+    paintsHeld_ = false;
+    setUpdatesEnabled(true);  // and repaints the whole window
+}
+
 bool FormWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+        case QEvent::ScreenChangeInternal: HoldPaintsIfSizeLags(); break;
+        case QEvent::Resize:
+            ResumePaints();
+            FitFrame();
+            break;
         case QEvent::Show:
         case QEvent::ShowToParent:
         case QEvent::Move:
-        case QEvent::Resize:
         case QEvent::Expose: FitFrame(); break;
         default: break;
     }

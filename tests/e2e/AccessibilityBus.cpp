@@ -149,6 +149,13 @@ std::optional<AccessibleNode> AccessibilityBus::Tree(pid_t pid) {
     return ParseTree(output);
 }
 
+bool AccessibilityBus::Press(pid_t pid, const std::string& name) {
+    const std::optional<int> status = RunToEnd(Isolated({kPython, ATSPI_READER, "--press", std::to_string(pid), name},
+                                                        scratch_, address_, "accessibility-reader.log"),
+                                               kStartTimeout);
+    return status && DescribeWaitStatus(*status) == "exit status 0";
+}
+
 // The reader writes its answer to a file of its own, apart from anything the
 // accessibility library warns about on its output.
 std::optional<int> AccessibilityBus::Read(const std::string& argument, std::string& output) {

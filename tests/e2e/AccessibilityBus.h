@@ -43,6 +43,11 @@ public:
     // object down; nothing while the program is not on the bus.
     std::optional<AccessibleNode> Tree(pid_t pid);
 
+    // Presses the push button captioned `name` of the program with process id
+    // `pid` through its Press action, as a screen reader's user does; false
+    // while the program or its button is not on the bus, or it refuses.
+    bool Press(pid_t pid, const std::string& name);
+
 private:
     // Runs the reader with `argument`: its wait status, its output in `output`.
     std::optional<int> Read(const std::string& argument, std::string& output);

@@ -242,9 +242,13 @@ Screenshot Desktop::Grab(const ScreenArea& area) {
     return shot;
 }
 
-void Desktop::Click(int x, int y) {
+void Desktop::MovePointer(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XSync(display_, False);
+}
+
+void Desktop::Click(int x, int y) {
+    MovePointer(x, y);
     Pause(30);
     XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     XSync(display_, False);

@@ -80,6 +80,7 @@ public:
     // window manager moves and resizes a window in two steps.
     Screenshot Grab(const ScreenArea& area);
 
+    void MovePointer(int x, int y);
     void Click(int x, int y);
     void PressKey(std::string_view keysymName);  // e.g. "Return"
 

@@ -6,10 +6,10 @@
 // its screen size and shows the picture in 1 x 1 blocks, with its buttons at
 // half their size; back on A it shows 2 x 2 blocks again. Every frame on the
 // screen, while the picture scrolls and the window crosses, is exact at one
-// of the two scales, but for the one that Qt 6.4 may show as the ratio falls
-// from 2 to 1: it repaints the window at the new ratio at its old logical
-// size before it gives it the new one, so that the frame's left half shows
-// 1 x 1 blocks and the rest the previous 2 x 2 frame.
+// of the two scales. Qt 6.4 repaints the window at the new ratio at its old
+// logical size before it gives it the new one; shown, that paint would tear
+// the frame as the ratio falls from 2 to 1: its left half in 1 x 1 blocks and
+// the rest the previous 2 x 2 frame.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -192,7 +192,7 @@ TEST_F(MixedMonitors, WindowKeepsItsScreenSizeAndEveryFrameIsExactAtTheMonitorsS
     std::printf("%d grabs while scrolling and crossing: %d torn frames, at a change of scale, %d wrong\n", grabs_,
                 tears_, wrong_);
     EXPECT_EQ(wrong_, 0) << "of " << grabs_ << " grabs";
-    EXPECT_LE(tears_, 1) << "torn frames, where the toolkit tears at most the one as the window crosses to B";
+    EXPECT_EQ(tears_, 0) << "torn frames, the left half at the new scale beside the previous frame";
     EXPECT_GE(grabs_, 50);
     ASSERT_TRUE(session_.Program().Running()) << "program output:\n" << session_.ProgramOutput();
     session_.Screen().Close(window_);

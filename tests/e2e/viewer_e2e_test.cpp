@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ColumnCode.h"
+#include "PictureOffset.h"
 #include "Poll.h"
 #include "ViewerSession.h"
 
@@ -36,21 +37,7 @@ enum class Button { Left = 0, Stop = 1, Right = 2 };  // "Лева!", "Стоп"
 // Where the picture's column 0 is relative to the client area's left edge, read
 // from one row of the client area: the position of the strip (PanOffset), or
 // nothing when the row shows no picture or shows it torn or scaled.
-std::optional<int> StripOffset(const Screenshot& row) {
-    std::optional<int> offset;
-    for (int x = 0; x < row.width; ++x) {
-        const auto cell = ColumnCode::Decode(row.At(x, 0));
-        if (!cell) {
-            continue;
-        }
-        const int here = cell->column - x;
-        if (offset && *offset != here) {
-            return std::nullopt;
-        }
-        offset = here;
-    }
-    return offset;
-}
+std::optional<int> StripOffset(const Screenshot& row) { return PictureOffset(row, 0, 0, row.width); }
 
 class ViewerOnScreen : public testing::Test {
 protected:
@@ -85,8 +72,8 @@ protected:
     void Press(Button button) { session_.PressButton(window_, static_cast<int>(button)); }
 
     // Samples the offset until `duration` has passed: (seconds since the first sample, offset).
-    std::vector<std::pair<double, int>> Track(std::chrono::milliseconds duration) {
-        std::vector<std::pair<double, int>> samples;
+    OffsetSamples Track(std::chrono::milliseconds duration) {
+        OffsetSamples samples;
         const auto start = Clock::now();
         while (Clock::now() - start < duration) {
             if (const auto offset = Offset()) {
@@ -144,14 +131,8 @@ TEST_F(ViewerOnScreen, ButtonsScrollLeftStopAndScrollRightPastTheFirstColumn) {
     ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; })) << "\"Лева!\" did not move the picture";
     const auto samples = Track(1500ms);
     ASSERT_GE(samples.size(), 10u);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_EQ(samples[i].second % 5, 0) << "offset " << samples[i].second;
-        if (i > 0) {
-            EXPECT_GE(samples[i].second, samples[i - 1].second);
-        }
-    }
+    const double speed = ScrollSpeed(samples);
     const double seconds = samples.back().first - samples.front().first;
-    const double speed = (samples.back().second - samples.front().second) / seconds;
     std::printf("scrolling left: %.1f pixels per second over %.2f s\n", speed, seconds);
     // 5 pixels per 50 ms tick; a busy machine drops ticks, nothing makes it faster.
     EXPECT_GT(speed, 60) << "pixels per second";

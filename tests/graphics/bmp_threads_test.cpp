@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 #include "Fixtures.h"
 #include "GraphicsErrors.h"
@@ -22,9 +24,11 @@ public:
         : bytes_(bytes), pixelDataBegin_(pixelDataBegin), failFrom_(failFrom) {}
 
     std::atomic<int> failures{0};  // reads that failed
+    std::atomic<int> reads{0};     // every read, failed or not
 
     std::uint64_t Length() const noexcept override { return bytes_.Length(); }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> destination) override {
+        ++reads;
         if (offset >= pixelDataBegin_ && offset + destination.size() > failFrom_) {
             ++failures;
             ThrowReadError();
@@ -40,6 +44,17 @@ private:
 
 std::ptrdiff_t RunningThreads() {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+}
+
+// Whether the process is back to `count` threads within a second. A joined
+// thread has ended, but the kernel wakes its joiner as it exits, a moment
+// before it leaves the task list; a thread that was never joined stays.
+bool BackToThreads(std::ptrdiff_t count) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (RunningThreads() == count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return RunningThreads() == count;
 }
 
 struct FaultCase {
@@ -69,9 +84,12 @@ TEST_P(ReadFailsInAShare, GivesTheReadErrorOnceEveryThreadHasStopped) {
         EXPECT_EQ(FailureOf([&] { picture = bmp::DecodeBmpWith(source, {}, bmp::Instructions::Fastest, threads); }),
                   kReadError)
             << threads << " threads";
+        const int readsByTheReturn = source.reads.load();
         EXPECT_GT(source.failures.exchange(0), 0) << "the pixel data's reads never failed";
         EXPECT_EQ(picture.Width(), 0);
-        EXPECT_EQ(RunningThreads(), threadsBefore) << threads << " threads";
+        EXPECT_TRUE(BackToThreads(threadsBefore))
+            << threads << " threads: " << RunningThreads() << " running, " << threadsBefore << " before the load";
+        EXPECT_EQ(source.reads.load(), readsByTheReturn) << threads << " threads: reads after the load returned";
     }
 }
 

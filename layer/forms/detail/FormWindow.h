@@ -21,7 +21,8 @@ QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent);
 // The toolkit window behind a TForm. It keeps the form's outer size once the
 // window manager reports a frame, centres the form when asked, composes each
 // paint off-screen (in the toolkit's backing store where it can, else in an
-// image of its own) and hands close requests to the form.
+// image of its own), paints nothing across a change of screen until it has
+// the size that goes with it, and hands close requests to the form.
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm& form);
@@ -51,6 +52,8 @@ private:
     void FitFrame();
     void MoveToScreenCentre();
     PixelSurface BackingStoreSurface(const QRegion& painted) const;
+    void HoldPaintsIfSizeLags();
+    void ResumePaints();
 
     TForm& form_;
     // In device pixels, only where the backing store cannot be drawn on;
@@ -59,5 +62,6 @@ private:
     QSize outerSize_;            // as the program set it
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;
+    bool paintsHeld_ = false;  // from a change of screen until the size that goes with it
     DeferredErrors paintErrors_;
 };
