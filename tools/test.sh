@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the picture
-# tests under ThreadSanitizer, and a bounded run of the picture reader's
-# fuzzer. Exits non-zero on any failure. Closes on the line
+# tests under ThreadSanitizer and built with clang, and a bounded run of the
+# picture reader's fuzzer. Exits non-zero on any failure. Closes on the line
 # "tests: N passed, N failed, N skipped", where a test that skipped itself is
 # counted as skipped, never as passed.
 #
@@ -133,6 +133,14 @@ else
   cmake --build build/tsan -j "$jobs" --target graphics_test bmp2pam_test
   run_ctest "$jobs" --test-dir build/tsan/tests/graphics
 fi
+
+echo "== clang build (the picture tests)"
+# What clang vectorises of the portable conversions runs only in an optimised
+# build: the fuzzing build's checks keep those loops scalar.
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON \
+  "-DCMAKE_CXX_COMPILER=clang++-$CLANG_VERSION" >/dev/null
+cmake --build build/clang -j "$jobs" --target graphics_test bmp2pam_test
+run_ctest_emulated "$jobs" --test-dir build/clang/tests/graphics
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"

@@ -1,9 +1,25 @@
 #include "TrueColour.h"
 
-#include <cstring>
-
 #include "LittleEndian.h"
 #include "Processor.h"
+
+// Vectorises the loop after it `lanes` iterations at a time where clang
+// builds for SSE2; elsewhere the compiler chooses. There clang's cost model
+// prices the shuffles that interleave 16-bit halves into pixels, and those
+// that pair 8-byte loads into registers, above what they cost: it took half
+// a register for the one and left the other scalar, 3 and 6 times the AVX2
+// code's time. GCC vectorises both at full width by itself. Not where clang
+// cannot: when it optimises for size, or among the undefined-behaviour
+// sanitizer's checks. Elsewhere it warns where it could not, as at -O1.
+#if defined(__clang__) && defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
+#if !__has_feature(undefined_behavior_sanitizer)
+#define PANORAMA_PRAGMA(text) _Pragma(#text)
+#define PANORAMA_VECTORISE(lanes) PANORAMA_PRAGMA(clang loop vectorize_width(lanes))
+#endif
+#endif
+#if !defined(PANORAMA_VECTORISE)
+#define PANORAMA_VECTORISE(lanes)
+#endif
 
 namespace bmp {
 
@@ -40,14 +56,15 @@ void Store16(std::uint8_t* bytes, std::uint16_t word) noexcept { __builtin_memcp
 }  // namespace
 
 // Left to the vectoriser: each channel in a 16-bit lane (ShortScale::Scaled),
-// and each pixel stored as two 16-bit halves, green and blue below alpha and
-// red, which it interleaves from two registers of halves into pixels. The
-// scales are copied into plain locals: through a structured binding, GCC 12
-// widened every channel to 32-bit lanes.
+// eight words to a 128-bit register, and each pixel stored as two 16-bit
+// halves, green and blue below alpha and red, which it interleaves from two
+// registers of halves into pixels. The scales are copied into plain locals:
+// through a structured binding, GCC 12 widened every channel to 32-bit lanes.
 void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
                     Pixel* out) noexcept {
     const ShortScale red = scales[0], green = scales[1], blue = scales[2];
     auto* const halves = reinterpret_cast<std::uint8_t*>(out);
+    PANORAMA_VECTORISE(8)
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t word = Load16(stored + 2 * i);
         Store16(halves + 4 * i, static_cast<std::uint16_t>(green.Scaled(word) << 8 | blue.Scaled(word)));
@@ -99,14 +116,20 @@ std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
 // that gathers every third word, as NEON vectorises the loop after the #else.
 // So eight pixels a step, from four loads of 8 bytes 6 bytes apart, which
 // the vectoriser pairs into 128-bit registers for the same shift, masks and
-// stores. The last load reads 2 bytes past the eighth pixel, so a step needs
-// a ninth after it; the last pixels go one by one.
+// stores: GCC within a step, clang two steps at a time. The last load reads
+// 2 bytes past the eighth pixel, so a step needs a ninth after it; the last
+// pixels go one by one. The pairs are copied by the builtin, a register's
+// worth at a time: clang vectorises no loop around std::memcpy, which
+// _FORTIFY_SOURCE wraps in a checked call, and one copy of all four left
+// GCC 14 storing them on the stack besides.
 void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     std::size_t i = 0;
+    PANORAMA_VECTORISE(2)
     for (; i + 9 <= count; i += 8, stored += 24) {
         std::uint64_t pairs[4];
         for (std::size_t k = 0; k < 4; ++k) pairs[k] = PixelPair(Load64(stored + 6 * k));
-        std::memcpy(out + i, pairs, sizeof pairs);
+        __builtin_memcpy(out + i, pairs, 16);
+        __builtin_memcpy(out + i + 4, pairs + 2, 16);
     }
     for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
 }
