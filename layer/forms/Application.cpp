@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
-#include <cctype>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -16,19 +15,9 @@
 #include "DefaultTitle.h"
 #include "ErrorBox.h"
 #include "Form.h"
-#include "FormWindow.h"
 #include "ReportCurrentException.h"
 #include "Resources.h"
 #include "WindowSystem.h"
-
-std::string DefaultTitle(std::string_view programFileName) {
-    std::string title(programFileName.substr(0, programFileName.find('.')));
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const auto c = static_cast<unsigned char>(title[i]);
-        title[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
-    }
-    return title;
-}
 
 namespace {
 
@@ -69,7 +58,9 @@ struct TApplication::Toolkit {
     std::unique_ptr<QApplication> application;
 };
 
-TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {}
+TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {
+    InstallExceptionHandler([](TObject* sender) noexcept { Application->HandleException(sender); });
+}
 
 // The toolkit's own globals are gone by the time the program's static objects
 // are destroyed, so a toolkit still running then is left to the operating
@@ -146,13 +137,11 @@ void TApplication::HandleException(TObject*) noexcept {
     }
 }
 
-void ReportCurrentException(TObject* sender) noexcept { Application->HandleException(sender); }
-
 void TApplication::ShowException(const Exception& error) {
     Initialize();
     std::string text = error.Message();
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
-    ShowErrorBox(text, title_, mainForm_ == nullptr ? nullptr : &mainForm_->Window());
+    ShowErrorBox(text, title_, mainForm_);
 }
 
 void TApplication::Removing(const TComponent& component) noexcept {

@@ -5,12 +5,11 @@
 
 #include "Component.h"
 #include "Exceptions.h"
-
-class TForm;
+#include "Form.h"
 
 // The program's one application object: it owns the forms, runs the event
 // loop and shows the errors that reach it. The toolkit starts in Initialize.
-class TApplication : public TComponent {
+class TApplication : public TComponent, public FormOwner {
 public:
     TApplication();
     ~TApplication() override;
@@ -34,9 +33,6 @@ public:
     void Shutdown() noexcept;
     // Ends the event loop, including any message box open in it.
     void Terminate();
-    // Told by a form that it has closed; the main form's close ends the program.
-    void FormClosed(const TForm& form);
-
     // Shows the exception being handled; call it only inside a catch block.
     void HandleException(TObject* sender) noexcept;
     // The modal error box: the message (with "." appended where it ends after
@@ -52,6 +48,9 @@ protected:
     void Removing(const TComponent& component) noexcept override;
 
 private:
+    // Told by a form it owns that it has closed; the main form's close ends the program.
+    void FormClosed(const TForm& form) override;
+
     struct Toolkit;
     std::unique_ptr<Toolkit> toolkit_;
     std::string title_;

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "Form.h"
+#include "FormWindow.h"
+
 namespace {
 
 // A caption as shown: a lone "&" marks the next character as an accelerator, "&&" shows one "&".
@@ -98,15 +101,15 @@ private:
 
 }  // namespace
 
-void ShowErrorBox(const std::string& text, const std::string& title, const QWidget* owner) {
+void ShowErrorBox(const std::string& text, const std::string& title, const TForm* over) {
     ErrorBoxDialog box(QString::fromStdString(text), QString::fromStdString(title));
     // Over a window on screen the box is that window's transient, as a dialog of
     // it: the window manager keeps it above the window and minimises the two
     // together, never the box alone over a window it blocks. Without one the
     // toolkit makes the box a transient of the program as a whole.
-    if (owner != nullptr && owner->isVisible()) {
+    if (over != nullptr && over->Window().isVisible()) {
         box.winId();  // the box's own window, to be given its parent before it is shown
-        box.windowHandle()->setTransientParent(owner->windowHandle());
+        box.windowHandle()->setTransientParent(over->Window().windowHandle());
     }
     box.exec();
 }

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <vector>
 
-#include "Application.h"
 #include "ControlWidget.h"
 #include "Exceptions.h"
 #include "FormReader.h"
@@ -56,7 +55,14 @@ PublishedProperty FontProperty(std::string_view name, FontPart<Part> part, Read 
 
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner), window_(std::make_unique<FormWindow>(*this)) { SetFont(font_); }
+TForm::TForm(TComponent* owner)
+    : TComponent(owner),
+      formOwner_(dynamic_cast<FormOwner*>(owner)),
+      window_(std::make_unique<FormWindow>(WindowedForm{
+          this, [this](const PixelSurface& surface, std::int32_t scale) { return PaintClientArea(surface, scale); },
+          [this] { return QueryClose(); }})) {
+    SetFont(font_);
+}
 
 // The buttons' windows lie on the form's window: free them first.
 TForm::~TForm() { DestroyComponents(); }
@@ -209,7 +215,7 @@ bool TForm::QueryClose() {
     TCloseAction action = TCloseAction::caHide;
     if (OnClose) OnClose(this, action);
     if (action == TCloseAction::caNone) return false;
-    Application->FormClosed(*this);
+    if (formOwner_ != nullptr) formOwner_->FormClosed(*this);
     return true;
 }
 

@@ -19,6 +19,17 @@ enum class TPosition { poDesigned, poScreenCenter };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 class FormWindow;  // the toolkit's window behind a form, private to the layer
+class TForm;
+
+// What owns a form and hears that it has closed: the application, for which
+// the main form's close ends the program.
+class FormOwner {
+public:
+    virtual void FormClosed(const TForm& form) = 0;
+
+protected:
+    ~FormOwner() = default;
+};
 
 // A top-level window with a sizeable frame, a title bar with the system menu
 // and the minimise and maximise buttons. Its size is the outer size, frame
@@ -84,7 +95,7 @@ public:
     TCanvas& Canvas() noexcept { return canvas_; }
 
     void Show();        // opens with the focus on the first control in tab order
-    void Close();       // asks OnClose, and tells the application once the form has closed
+    void Close();       // asks OnClose, and tells its owner once the form has closed
     void Invalidate();  // the client area is painted again soon
     void Update();      // carries out a pending paint now
     void Repaint();     // both, before it returns
@@ -99,7 +110,6 @@ public:
     void ChainTabOrder() override;
 
 private:
-    friend class FormWindow;
     // Runs OnPaint on `surface` erased with the form's colour, the canvas
     // bound at `scale`; returns what it threw, to be shown after the paint.
     std::exception_ptr PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept;
@@ -110,6 +120,7 @@ private:
     // Where no control has had the focus yet, the first in keyboard order that Tab reaches gets it.
     void FocusFirstControl();
 
+    FormOwner* formOwner_;  // the owner where it hears of closes, else none
     std::unique_ptr<FormWindow> window_;
     std::string caption_;
     TColor color_ = clBtnFace;

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
-#include "Form.h"
 #include "FormAccessibility.h"
 #include "ToolkitBoundary.h"
 
@@ -19,7 +19,7 @@ QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent) {
     return inside.expandedTo(controlsExtent.boundedTo(outer));
 }
 
-FormWindow::FormWindow(TForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
+FormWindow::FormWindow(WindowedForm form) : QWidget(nullptr, Qt::Window), form_(std::move(form)), paintErrors_(*this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     // Every paint covers the whole client area, so the toolkit need not erase it first.
@@ -166,24 +166,24 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     static_assert(sizeof(Pixel) == 4);
     if (const PixelSurface direct = BackingStoreSurface(event->region()); direct.bits != nullptr) {
         buffer_ = QImage();
-        error = form_.PaintClientArea(direct, CanvasScale());
+        error = form_.paintClientArea(direct, CanvasScale());
     } else {
         // In device pixels, so that the toolkit draws it unscaled.
         const QSize device = DeviceClientSize();
         if (buffer_.size() != device) buffer_ = QImage(device, QImage::Format_RGB32);
         if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
         buffer_.setDevicePixelRatio(devicePixelRatioF());
-        error = form_.PaintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), device.width(), device.height(),
+        error = form_.paintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), device.width(), device.height(),
                                        buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))},
                                       CanvasScale());
         QPainter(this).drawImage(0, 0, buffer_);
     }
-    if (error) paintErrors_.ShowLater(&form_, error);
+    if (error) paintErrors_.ShowLater(form_.sender, error);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
     bool closing = false;
-    CallFromToolkit(&form_, [&] { closing = form_.QueryClose(); });
+    CallFromToolkit(form_.sender, [&] { closing = form_.queryClose(); });
     if (closing) {
         event->accept();
     } else {

@@ -3,12 +3,23 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
+#include <functional>
 
 #include "Canvas.h"
 #include "ToolkitBoundary.h"
 
-class TForm;
+class TObject;
+
+// What the window asks of the form behind it, which it knows only by these.
+struct WindowedForm {
+    TObject* sender;  // the form, which the errors of its paints and closes are raised on behalf of
+    // Paints the client area on `surface` at `scale`; returns what it threw, to be shown after the paint.
+    std::function<std::exception_ptr(const PixelSurface& surface, std::int32_t scale)> paintClientArea;
+    // Whether the form may close; once it may, the form has closed.
+    std::function<bool()> queryClose;
+};
 
 // The client size that an outer size leaves inside a frame. The frame hides
 // none of the controls that the outer size has room for: where it would
@@ -18,14 +29,14 @@ class TForm;
 // invisible shadow in its margins.
 QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent);
 
-// The toolkit window behind a TForm. It keeps the form's outer size once the
+// The toolkit window behind a form. It keeps the form's outer size once the
 // window manager reports a frame, centres the form when asked, composes each
 // paint off-screen (in the toolkit's backing store where it can, else in an
 // image of its own), paints nothing across a change of screen until it has
 // the size that goes with it, and hands close requests to the form.
 class FormWindow : public QWidget {
 public:
-    explicit FormWindow(TForm& form);
+    explicit FormWindow(WindowedForm form);
 
     // The outer size, frame included as far as one is known yet.
     QSize OuterSize() const;
@@ -55,7 +66,7 @@ private:
     void HoldPaintsIfSizeLags();
     void ResumePaints();
 
-    TForm& form_;
+    WindowedForm form_;
     // In device pixels, only where the backing store cannot be drawn on;
     // reused while the client size holds.
     QImage buffer_;
