@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Prints the include circles among the layer's units, largest first.
+"""Prints the include circles among the layer's units, largest first, and
+exits 1 when there is one.
 
 A unit is a header and its source file of the same name (Form.h and
 Form.cpp); unit A reaches unit B when either of A's files includes B's
 header. A circle is a set of units each of which reaches every other one
 through such includes (a strongly connected component of more than one
-unit). Usage: tools/include_circles.py [--at-most N] [FOLDER], FOLDER
-defaulting to layer; with --at-most, exits 1 when a circle has more than N
-units.
+unit). Usage: tools/include_circles.py [FOLDER], FOLDER defaulting to
+layer. A folder that holds no unit exits 1 too, so that a mistyped or moved
+folder never passes as one without circles.
 """
 import pathlib
 import re
@@ -61,18 +62,17 @@ def circles(links):
 
 
 def main():
-    arguments = sys.argv[1:]
-    at_most = None
-    if arguments[:1] == ["--at-most"]:
-        at_most = int(arguments[1])
-        arguments = arguments[2:]
-    root = pathlib.Path(arguments[0] if arguments else "layer")
-    found = circles(units_and_links(root))
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "layer")
+    links = units_and_links(root)
+    if not links:
+        print(f"{root}: no units (no .h or .cpp file)", file=sys.stderr)
+        sys.exit(1)
+    found = circles(links)
     for component in found:
         print(f"{len(component)}: {', '.join(component)}")
-    largest = len(found[0]) if found else 0
-    print(f"largest circle: {largest} units")
-    if at_most is not None and largest > at_most:
+    count = "no circle" if not found else f"{len(found)} circle" + ("s" if len(found) > 1 else "")
+    print(f"{len(links)} units, {count}")
+    if found:
         sys.exit(1)
 
 
