@@ -12,27 +12,16 @@ if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libqt6gui6)" ge 6.8;
   bash tools/deps.sh qt6-wayland
 fi
 
-without_a_desktop() {
-  echo "To try it without a desktop: xvfb-run -a bash tools/run.sh" >&2
-}
-
-# Left to choose, the toolkit connects to a Wayland display, or to an X
-# display, or to the Wayland session's default one; with none of them no
-# window can open. The viewer says the same.
-if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
-  [ "${XDG_SESSION_TYPE:-}" != wayland ]; then
-  echo "panorama: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
-  without_a_desktop
-  exit 1
-fi
-
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target panorama sample_panorama
 
 # The viewer reads panorama.bmp from the folder it is started in. Its exit
-# status is 1 only when it cannot open a window.
+# status is 1 only when it cannot open a window; its own line on standard
+# error has then said why.
 cd build/sample
 status=0
 ../panorama || status=$?
-[ "$status" -ne 1 ] || without_a_desktop
+if [ "$status" -eq 1 ]; then
+  echo "To try it without a desktop: xvfb-run -a bash tools/run.sh" >&2
+fi
 exit "$status"

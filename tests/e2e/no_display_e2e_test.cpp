@@ -1,6 +1,6 @@
-// Started where no window can open, the program and the run command say so
-// in one line on standard error and end with status 1: no abort, no core
-// dump, nothing of the toolkit's own.
+// Started where no window can open, the program says so in one line on
+// standard error and ends with status 1: no abort, no core dump, nothing of
+// the toolkit's own. The run command hands that line and status on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,9 +74,14 @@ TEST(WithoutADisplay, ProgramSaysWhyInOneLineAndEndsWithStatus1) {
     }
 }
 
-// The run command checks before it builds, so this takes no build; it finds
-// the packages it installs present, as the test command has installed them.
-TEST(WithoutADisplay, RunCommandSaysWhyAndHowToTryItWithoutADesktop) {
+// The run command builds and starts the program, which says why, and adds
+// how to try it without a desktop. It finds the packages it installs present
+// and its build, build/, just made by the test command, so it has nothing to
+// do; beside any other build it would make a whole one of its own.
+TEST(WithoutADisplay, RunCommandEndsOnTheProgramsLineAndHowToTryItWithoutADesktop) {
+    std::error_code error;
+    if (!fs::equivalent(fs::path(SOURCE_FOLDER) / "build", BUILD_FOLDER, error))
+        GTEST_SKIP() << "the run command builds in " << SOURCE_FOLDER << "/build, and this is " << BUILD_FOLDER;
     const ScratchFolder scratch;
     const Outcome outcome =
         Started(WithoutDisplays({}, {"bash", std::string(SOURCE_FOLDER) + "/tools/run.sh"}), scratch);
