@@ -18,7 +18,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
 
 const PublishedMembers& TForm1::Published() const {
     static const PublishedMembers members{
-        "TForm1",
+        PUBLISHED_CLASS(TForm1),
         {
             PUBLISHED(TForm1, Button1),
             PUBLISHED(TForm1, Button2),

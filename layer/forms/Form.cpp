@@ -68,7 +68,7 @@ TForm::TForm(TComponent* owner)
 TForm::~TForm() { DestroyComponents(); }
 
 const PublishedMembers& TForm::Published() const {
-    static const PublishedMembers none{"TForm", {}, {}};
+    static const PublishedMembers none{PUBLISHED_CLASS(TForm), {}, {}};
     return none;
 }
 

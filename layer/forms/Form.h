@@ -44,7 +44,8 @@ public:
     ~TForm() override;
 
     // Reads the description stored under the class name in capitals (TForm1:
-    // "TFORM1"), then fires OnCreate. Throws EReadError for a bad description.
+    // "TFORM1", as add_form_descriptions stores it), then fires OnCreate.
+    // Throws EReadError for a bad description.
     void BuildFromDescription();
 
     // The class's published components and handlers, which its description binds.

@@ -179,6 +179,21 @@ PublishedMethod PublishedMember(std::string_view name, void (Form::*handler)(TOb
             })};
 }
 
+namespace published_detail {
+
+// The template argument has the compiler check that `spelled` names a type.
+template <class Class>
+constexpr std::string_view ClassName(std::string_view spelled) noexcept {
+    return spelled;
+}
+
+}  // namespace published_detail
+
+// A form class's name, as its PublishedMembers give it and its description
+// and resource name it: PUBLISHED_CLASS(TForm1) is "TForm1", made from the
+// class's own token as PUBLISHED makes a member's name.
+#define PUBLISHED_CLASS(Class) published_detail::ClassName<Class>(#Class)
+
 // A published component field or handler of a form class, named as it is
 // spelled: PUBLISHED(TForm1, Button1) is PublishedMember<TForm1>("Button1",
 // &TForm1::Button1). C++ cannot name a member from a pointer to it, so the

@@ -31,7 +31,7 @@ public:
     explicit TTestForm(TComponent* owner) : TForm(owner) {}
     const PublishedMembers& Published() const override {
         static const PublishedMembers members{
-            "TTestForm",
+            PUBLISHED_CLASS(TTestForm),
             {PUBLISHED(TTestForm, Button1), PUBLISHED(TTestForm, Timer1)},
             {PUBLISHED(TTestForm, Button1Click), PUBLISHED(TTestForm, FormClose)},
         };
@@ -243,7 +243,7 @@ class TUndescribedForm : public TForm {
 public:
     using TForm::TForm;
     const PublishedMembers& Published() const override {
-        static const PublishedMembers members{"TUndescribedForm", {}, {}};
+        static const PublishedMembers members{PUBLISHED_CLASS(TUndescribedForm), {}, {}};
         return members;
     }
 };

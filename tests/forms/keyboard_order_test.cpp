@@ -23,7 +23,7 @@ class TKeysForm : public TForm {
 public:
     using TForm::TForm;
     const PublishedMembers& Published() const override {
-        static const PublishedMembers members{"TKeysForm", {}, {}};
+        static const PublishedMembers members{PUBLISHED_CLASS(TKeysForm), {}, {}};
         return members;
     }
 };
