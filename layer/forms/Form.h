@@ -81,8 +81,11 @@ public:
     TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
 
-    // Kept as described; this layer's forms never scale, and fire OnCreate
-    // only once they are complete.
+    // Kept as described, and they change nothing: a form fires OnCreate only
+    // once it is complete (OldCreateOrder false), and never fits its sizes
+    // and fonts to the screen's dots per inch over PixelsPerInch (Scaled
+    // false); the desktop's scale enlarges its logical pixels as it does
+    // every window's.
     bool OldCreateOrder = false;
     bool Scaled = false;
     std::int32_t PixelsPerInch = 96;
