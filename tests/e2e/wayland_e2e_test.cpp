@@ -186,6 +186,41 @@ protected:
         return samples;
     }
 
+    // Scrolls right until the picture's column 0 is inside the client area,
+    // about halfway across, and stops it there; false if it never got there.
+    // A screenshot and a press take a while, seconds under an emulator, and
+    // the picture moves on meanwhile, so "Стоп" is pressed that much before
+    // the place, a lag learnt from each try: where it stopped short, from how
+    // far it went on; where it went by, the lag is doubled and the picture
+    // brought back first.
+    bool StopWithColumnZeroInside(double speed) {
+        const int visible = static_cast<int>(block_.PictureAt(clientWidth_ - 1)) + 1;
+        const int target = -visible / 2;
+        double lag = 0.3;  // seconds
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Press("Права!");
+            const int pressAt = target + static_cast<int>(speed * lag);
+            const auto seen = PollFor(60s, [&] {
+                const auto offset = Offset();
+                return offset && *offset <= pressAt ? offset : std::nullopt;
+            });
+            if (!seen) return false;
+            Press("Стоп");
+            std::this_thread::sleep_for(200ms);  // a tick already queued may still land
+            const auto stopped = Offset();
+            if (stopped && *stopped < 0) return true;
+            if (stopped) {
+                lag = std::max(0.1, (*seen - *stopped) / speed * 1.1);
+                continue;
+            }
+            lag = std::max(2 * lag, (*seen + visible) / speed);
+            Press("Лева!");
+            if (!PollFor(60s, [&] { return Offset().value_or(-1) >= 0; })) return false;
+            Press("Стоп");
+        }
+        return false;
+    }
+
     std::unique_ptr<WaylandSession> session_;
     double outputScale_ = 1;
     BlockSize block_;
@@ -275,14 +310,8 @@ TEST_P(ViewerOnWayland, ScrollsLeftAt100PicturePixelsASecondStopsAndScrollsRight
 
     // Back past column 0: the picture's first column moves into the client
     // area and the background shows to its left.
-    ASSERT_NO_FATAL_FAILURE(Press("Права!"));
-    const auto past = PollFor(std::chrono::milliseconds(*held * 20 + 5000), [&] {
-        const auto offset = Offset();
-        return offset && *offset <= -20 ? offset : std::nullopt;
-    });
-    ASSERT_TRUE(past) << "\"Права!\" did not bring the picture back past column 0";
-    ASSERT_NO_FATAL_FAILURE(Press("Стоп"));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(StopWithColumnZeroInside(std::max(speed, 50.0)))
+        << "\"Права!\" did not bring the picture back past column 0";
     const Screenshot area = PictureArea();
     const auto offset = PictureOffset(area, 0, 0, area.width, block_);
     ASSERT_TRUE(offset);
