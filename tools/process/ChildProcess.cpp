@@ -159,6 +159,13 @@ bool OthersRunIn(pid_t group) {
     return false;
 }
 
+// The group that `leader` started, and the leader itself should it have
+// moved to another group.
+void SignalGroup(pid_t leader, int signal) {
+    kill(-leader, signal);
+    if (getpgid(leader) != leader) kill(leader, signal);
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const Launch& launch) {
@@ -223,9 +230,9 @@ bool ChildProcess::Running() { return !WaitForExit(std::chrono::milliseconds(0))
 // pass to another process.
 void ChildProcess::Stop() {
     if (status_) return;
-    kill(-pid_, SIGTERM);
+    SignalGroup(pid_, SIGTERM);
     if (!GroupEndsWithin(std::chrono::seconds(5))) {
-        kill(-pid_, SIGKILL);
+        SignalGroup(pid_, SIGKILL);
         GroupEndsWithin(std::chrono::seconds(5));
     }
     WaitForExit(std::chrono::seconds(5));
