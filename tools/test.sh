@@ -70,7 +70,7 @@ if [ -n "$emulator" ]; then
   export ASAN_OPTIONS=detect_leaks=0
   cannot_run=(
     '^Package\.' "building and checking the package runs dpkg-shlibdeps and lintian, which under $emulator take longer than the test waits"
-    '^PixelBuffer\.MoveAssignmentReleasesTheOldPicture$' "/proc/self/statm, which the test reads, counts $emulator's own mappings too, which change beside the test's"
+    '^PixelBuffer\.(MoveAssignmentReleasesTheOldPicture|ReleasedPicturesLeaveNothingMapped)$' "/proc/self/statm, which these tests read, counts $emulator's own mappings too, which change beside the tests'"
   )
 fi
 # Runs the tests that ctest ARGS... selects but those the emulator cannot

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -17,6 +18,8 @@ namespace {
 // time on otherwise.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
 std::uint64_t PhysicalMemoryBytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -24,37 +27,51 @@ std::uint64_t PhysicalMemoryBytes() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+// The pixels' bytes, with room left in std::size_t for the block that holds
+// them: whole pages, and a huge page more to align it.
 std::uint64_t CheckedByteCount(std::int64_t width, std::int64_t height) {
     constexpr std::int64_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
     if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) throw EOSError(ENOMEM);
     std::uint64_t bytes = 0;
     if (__builtin_mul_overflow(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), &bytes) ||
         __builtin_mul_overflow(bytes, sizeof(Pixel), &bytes) || bytes > PhysicalMemoryBytes() ||
-        bytes > std::numeric_limits<std::size_t>::max() - kHugePage) {
+        bytes > std::numeric_limits<std::size_t>::max() - kHugePage - PageSize()) {
         throw EOSError(ENOMEM);
     }
     return bytes;
 }
 
+// The system maps and unmaps whole pages only.
+std::size_t WholePages(std::size_t bytes) {
+    const std::size_t page = PageSize();
+    return (bytes + page - 1) / page * page;
+}
+
+// Whether the system took back `bytes` (whole pages) from `start`.
+bool Unmapped(std::uintptr_t start, std::size_t bytes) {
+    return bytes == 0 || munmap(reinterpret_cast<void*>(start), bytes) == 0;
+}
+
 // Anonymous memory reads as zero until written. Large blocks are aligned to
-// a huge page, so that the whole block can be backed by huge pages.
+// a huge page, so that the whole block can be backed by huge pages: mapped
+// with a huge page of room, whose ends before and after the block are given
+// back. The block is whole pages; `mappedBytes` says how many bytes.
 void* MapZeroed(std::size_t bytes, std::size_t& mappedBytes) {
-    if (bytes < kHugePage) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw EOSError(errno);
-        mappedBytes = bytes;
-        return block;
-    }
-    const std::size_t padded = bytes + kHugePage;
-    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw EOSError(errno);
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t block = WholePages(bytes);
+    const bool huge = bytes >= kHugePage;
+    const std::size_t roomBytes = huge ? block + kHugePage : block;
+    void* room = mmap(nullptr, roomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) throw EOSError(errno);
+    const auto start = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t aligned = huge ? (start + kHugePage - 1) & ~(kHugePage - 1) : start;
     const std::size_t head = aligned - start;
-    if (head > 0) munmap(raw, head);
-    munmap(reinterpret_cast<void*>(aligned + bytes), padded - head - bytes);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a hint: fine if refused
-    mappedBytes = bytes;
+    if (!Unmapped(start, head) || !Unmapped(aligned + block, roomBytes - head - block)) {
+        const int error = errno;
+        munmap(room, roomBytes);  // what is left of it
+        throw EOSError(error);
+    }
+    if (huge) madvise(reinterpret_cast<void*>(aligned), block, MADV_HUGEPAGE);  // a hint: fine if refused
+    mappedBytes = block;
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -88,8 +105,13 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
 
 PixelBuffer::~PixelBuffer() { Release(); }
 
+// The block is whole pages from a page's start, so the system refuses it only
+// if this buffer's own account of it is wrong.
 void PixelBuffer::Release() noexcept {
-    if (bits_ != nullptr) munmap(bits_, mappedBytes_);
+    if (bits_ != nullptr) {
+        [[maybe_unused]] const int unmapped = munmap(bits_, mappedBytes_);
+        assert(unmapped == 0);
+    }
     bits_ = nullptr;
     mappedBytes_ = 0;
     width_ = 0;

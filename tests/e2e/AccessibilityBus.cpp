@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
+constexpr auto kReaderTimeout = 20s;  // for one run of the reader
 const char* const kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
 const char* const kPython = "/usr/bin/python3";  // Debian's, which python3-pyatspi serves
 
@@ -107,7 +107,7 @@ AccessibilityBus::AccessibilityBus(const std::filesystem::path& scratchFolder)
                  scratch_, address_, "session-bus.log"));
     // The socket file exists from the moment it is bound, a little before the
     // daemon accepts on it; the address it prints comes once it does.
-    const bool listening = PollFor(kStartTimeout, [&] {
+    const bool listening = PollFor(kServerStartLimit, [&] {
         return FileText(scratch_ / "session-bus.log").find(address_) != std::string::npos || !sessionBus_->Running();
     });
     if (!listening || !sessionBus_->Running()) {
@@ -117,7 +117,7 @@ AccessibilityBus::AccessibilityBus(const std::filesystem::path& scratchFolder)
     busLauncher_ = std::make_unique<ChildProcess>(
         Isolated({kBusLauncher, "--launch-immediately"}, scratch_, address_, "bus-launcher.log"));
     std::string answer;
-    const bool ready = PollFor(kStartTimeout, [&] {
+    const bool ready = PollFor(kServerStartLimit, [&] {
         const std::optional<int> status = Read("--ready", answer);
         return (status && *status == 0) || !busLauncher_->Running();
     });
@@ -152,7 +152,7 @@ std::optional<AccessibleNode> AccessibilityBus::Tree(pid_t pid) {
 bool AccessibilityBus::Press(pid_t pid, const std::string& name) {
     const std::optional<int> status = RunToEnd(Isolated({kPython, ATSPI_READER, "--press", std::to_string(pid), name},
                                                         scratch_, address_, "accessibility-reader.log"),
-                                               kStartTimeout);
+                                               kReaderTimeout);
     return status && DescribeWaitStatus(*status) == "exit status 0";
 }
 
@@ -163,7 +163,7 @@ std::optional<int> AccessibilityBus::Read(const std::string& argument, std::stri
     std::filesystem::remove(answer);
     const std::optional<int> status = RunToEnd(
         Isolated({kPython, ATSPI_READER, argument, answer.string()}, scratch_, address_, "accessibility-reader.log"),
-        kStartTimeout);
+        kReaderTimeout);
     output = FileText(answer);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 
 #include "Desktop.h"
+#include "Poll.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,14 +13,12 @@
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
-
 // Xvfb writes the display number it chose, and a newline, to -displayfd;
 // the display's name is that number after a colon.
 std::string ReadDisplayName(int fd, ChildProcess& server) {
     char digits[16] = {':'};
     std::size_t length = 1;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
     while (std::chrono::steady_clock::now() < deadline && length < sizeof digits) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, 100) > 0) {
@@ -76,7 +75,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::pat
                                               .output = scratchFolder / "openbox.log",
                                               .inheritedFd = -1});
 
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
     const bool ready = Desktop(name_).WindowManagerTakesWindows(
         [&] { return std::chrono::steady_clock::now() < deadline && windowManager_->Running(); });
     if (!ready) {

@@ -9,11 +9,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Poll.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;   // generous: a loaded machine starts a compositor slowly
 constexpr auto kClientTimeout = 10s;  // for one screenshot, query or probe
 
 // Whether the socket answers a client's first round trip within `timeout`.
@@ -48,7 +49,7 @@ void WaylandCompositor::WaitUntilReady(ChildProcess& server,
         if (socket) socket_ = *socket;
         return socket;
     };
-    WaitForCompositor(name_, server, log_, found, unready, kStartTimeout);
+    WaitForCompositor(name_, server, log_, found, unready, kServerStartLimit);
 }
 
 void WaitForCompositor(const std::string& name, ChildProcess& server, const std::filesystem::path& log,

@@ -56,7 +56,11 @@ inline constexpr unsigned kSeveralThreads = 3;
 
 // Decodes with the fastest conversions this processor has on one thread, and
 // checks that the portable ones alone, those up to AVX2, and the rows shared
-// among several threads give the same picture.
+// among several threads give the same picture. A level takes only the code
+// this processor has: on one without the x86 vector paths (arm64, armhf) all
+// three levels run the portable code, so that their agreement there is the
+// portable code's with itself, and on one with AVX2 but not AVX-512 the
+// fastest is the AVX2 level again. The threads' rows are checked on every one.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
     PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);

@@ -70,6 +70,30 @@ TEST(PixelBuffer, MoveAssignmentReleasesTheOldPicture) {
     EXPECT_EQ(shown.Width(), 1);
 }
 
+// Pictures whose bytes end inside a page, made and released one after
+// another, as a viewer that loads picture after picture does: each gives back
+// all it mapped, so the process's address space comes back to where it was.
+// Those of 2 MiB and more are mapped with room to align them to a huge page,
+// which is given back at once.
+TEST(PixelBuffer, ReleasedPicturesLeaveNothingMapped) {
+    struct Size {
+        std::int32_t width;
+        std::int32_t height;
+    };
+    constexpr int kRounds = 64;  // a picture's leak of up to 2 MiB each time: up to 128 MiB in all
+    for (const Size size : {Size{1500, 1000}, Size{1000, 1000}, Size{1023, 1025}, Size{333, 111}, Size{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        const std::uint64_t before = MappedBytes();
+        ASSERT_GT(before, 0u) << "cannot read /proc/self/statm";
+        for (int round = 0; round < kRounds; ++round) {
+            PixelBuffer picture = PixelBuffer::Allocate(size.width, size.height);
+            picture.Row(size.height - 1)[size.width - 1] = 1;  // its last page in use
+        }
+        const std::uint64_t after = MappedBytes();
+        EXPECT_EQ(after, before) << "mapped before " << before << " bytes, after " << kRounds << " pictures " << after;
+    }
+}
+
 TEST(PixelBuffer, MoveAssignmentToItselfKeepsThePicture) {
     PixelBuffer picture = PixelBuffer::Allocate(2, 2);
     picture.Row(1)[1] = 9;

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "ChildProcess.h"
 
@@ -49,6 +52,40 @@ TEST(ChildProcess, IsStoppedWhenItOutlivesItsWait) {
     program.Stop();
     ASSERT_FALSE(program.Running());
     EXPECT_EQ(DescribeWaitStatus(program.Wait()), "killed by signal " + std::to_string(SIGTERM));
+}
+
+// Whether process `pid` is running: it is there and has not ended (a zombie
+// has, and waits only for its parent to read its status).
+bool IsRunning(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::size_t state = stat.rfind(") ");  // after the name, which may hold anything
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z' && stat[state + 2] != 'X';
+}
+
+// A program that starts another which ignores SIGTERM, as a server's helper
+// may: stopping the program stops its helper too, whose process group it is.
+TEST(ChildProcess, IsStoppedWithTheProcessesItStarted) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "child-process-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path pidFile = std::filesystem::path(pattern) / "helper.pid";
+    // The helper writes its id once it ignores SIGTERM.
+    ChildProcess program(
+        {.command = {"sh", "-c", "sh -c 'trap \"\" TERM; echo $$ >\"$0\"; exec sleep 60' \"$0\" & wait",
+                     pidFile.string()}});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!FileText(pidFile).ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const pid_t helper = std::atoi(FileText(pidFile).c_str());
+    std::filesystem::remove_all(pattern);
+    ASSERT_GT(helper, 0) << "the helper did not start";
+    ASSERT_TRUE(IsRunning(helper));
+
+    program.Stop();
+    EXPECT_FALSE(program.Running());
+    EXPECT_FALSE(IsRunning(helper)) << "the helper " << helper << " outlived its program";
+    if (IsRunning(helper)) kill(helper, SIGKILL);  // not left behind by the test either
 }
 
 struct StartCase {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -136,6 +137,35 @@ std::optional<StartFailure> ReadStartReport(int fd) {
     }
 }
 
+// Whether a process of `group` other than its leader is still running. A
+// process's stat line reads "pid (name) state parent group …", where the
+// name may hold anything, spaces and parentheses too.
+bool OthersRunIn(pid_t group) {
+    std::error_code unreadable;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", unreadable)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(group)) continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) continue;  // ended meanwhile
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The group that `leader` started, and the leader itself should it have
+// moved to another group.
+void SignalGroup(pid_t leader, int signal) {
+    kill(-leader, signal);
+    if (getpgid(leader) != leader) kill(leader, signal);
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const Launch& launch) {
@@ -194,12 +224,31 @@ int ChildProcess::Wait() {
 
 bool ChildProcess::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
 
+// The program leads a process group of its own, where what it starts stays
+// unless it leaves on purpose. The group is signalled only while the program
+// has not been waited for: until then its id, which is the group's, cannot
+// pass to another process.
 void ChildProcess::Stop() {
-    if (!Running()) return;
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(5))) {
-        kill(pid_, SIGKILL);
-        WaitForExit(std::chrono::seconds(5));
+    if (status_) return;
+    SignalGroup(pid_, SIGTERM);
+    if (!GroupEndsWithin(std::chrono::seconds(5))) {
+        SignalGroup(pid_, SIGKILL);
+        GroupEndsWithin(std::chrono::seconds(5));
+    }
+    WaitForExit(std::chrono::seconds(5));
+}
+
+// Each look at the group reads every process's stat: the looks come quickly
+// at first, when the group usually ends, and then further apart.
+bool ChildProcess::GroupEndsWithin(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(100))) {
+        siginfo_t exited{};
+        const bool programEnded =
+            waitid(P_PID, static_cast<id_t>(pid_), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 && exited.si_pid == pid_;
+        if (programEnded && !OthersRunIn(pid_)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
     }
 }
 

@@ -42,7 +42,9 @@ public:
     int Wait();
     bool Running();
 
-    // SIGTERM, then SIGKILL if it has not ended within a few seconds.
+    // Ends the program and every process it started that is still in its
+    // process group: SIGTERM to the group, then SIGKILL to it if they have
+    // not all ended within a few seconds. Nothing once it has been waited for.
     void Stop();
 
     // With captureOutput: all the program writes to standard output, once it
@@ -59,6 +61,9 @@ public:
 
 private:
     bool Reap(int waitOptions);
+    // Whether the program, waited for or not, and every other process of its
+    // group end within `timeout`.
+    bool GroupEndsWithin(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
     int outputFd_ = -1;  // the read end of the captured output's pipe
