@@ -9,15 +9,15 @@
 #include <stdexcept>
 
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "child-process-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = std::filesystem::canonical(pattern);  // as pwd prints it
+    const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.Path();
     const std::filesystem::path output = folder / "output";
     const auto status = RunToEnd({.command = {"sh", "-c", "pwd; echo \"$GREETING\"; echo to-stderr >&2"},
                                   .folder = folder,
@@ -27,7 +27,6 @@ TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
     ASSERT_TRUE(status);
     EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0");
     EXPECT_EQ(FileText(output), folder.string() + "\nhello\nto-stderr\n");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ChildProcess, CapturedRunReportsOutputStatusAndUsage) {
