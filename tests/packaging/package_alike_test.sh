@@ -21,14 +21,15 @@ case $build_folder/ in
   "$source_folder"/*) left_out+=("--exclude=./${build_folder#"$source_folder"/}") ;;
 esac
 
-# package FOLDER UMASK: copies the sources into FOLDER, builds the program
-# and what the package holds besides (not the tests), and packages it there.
+# package FOLDER UMASK: copies the sources into FOLDER, each file with the
+# time of the copy as a fresh clone has, builds the program and what the
+# package holds besides (not the tests), and packages it there.
 package() {
   local folder=$1
   if ! (
     umask "$2" &&
       mkdir -p "$folder" &&
-      tar -C "$source_folder" "${left_out[@]}" -cf - . | tar -C "$folder" -xf - &&
+      tar -C "$source_folder" "${left_out[@]}" -cf - . | tar -C "$folder" --touch -xf - &&
       cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         "-DCMAKE_CXX_COMPILER=$compiler" >"$folder/configure.log" 2>&1 &&
       cmake --build "$folder/build" -j "$jobs" --target panorama packaging_files >"$folder/build.log" 2>&1 &&
