@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash bench/deps.sh
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_BENCH=ON >/dev/null
+# The tests too, for the harness that runs the program on an X server.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_BENCH=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build/bench --target load_bench conversions_bench bench_load_peers frame_bench
 
 echo "== picture loading"

@@ -1,7 +1,7 @@
 # Installation where a Linux desktop finds the program, and a Debian package.
 #
 #   cmake --install build --prefix /usr/local     # bin/, share/: applications/, icons/, man/, metainfo/, doc/
-#   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb
+#   (cd build && cpack -G DEB)                    # panorama_<version>_<arch>.deb, the same from any clone
 #
 # The icons are the program's MAINICON (src/Panorama.ico) drawn at the desktop's
 # sizes by tools/make_icon.py.
@@ -41,6 +41,14 @@ math(EXPR day "100 + ${CMAKE_MATCH_1}")
 string(SUBSTRING ${month} 1 2 month)
 string(SUBSTRING ${day} 1 2 day)
 set(PANORAMA_RELEASE_DATE ${year}-${month}-${day})
+# The same moment in seconds since 1970 is the time of every file in the
+# package (below).
+string(REGEX REPLACE "^ -- .*>  " "" latest_time "${latest_trailer}")
+execute_process(COMMAND date --utc --date "${latest_time}" +%s
+  OUTPUT_VARIABLE PANORAMA_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT PANORAMA_RELEASE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog: cannot read the time \"${latest_time}\" (date: ${status})")
+endif()
 
 # Files the package holds compressed, as Debian wants documentation: best
 # compression, no name or time stamp inside. panorama_gzip(<file> <name>)
@@ -105,4 +113,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(Qt6_VERSION VERSION_GREATER_EQUAL 6.8)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 endif()
+# The same commit packages alike, wherever and whenever it is built: the
+# program holds no build folder (see the compile options), cpack's archives
+# give every file and member the owner root, in the order of their names,
+# and the time of SOURCE_DATE_EPOCH as cpack finds it, or else of the
+# changelog's latest entry; the modes do not follow the packager's umask.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ReleaseTime.cmake.in ${packaging_build}/ReleaseTime.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${packaging_build}/ReleaseTime.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FolderModes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/MemberModes.cmake)
 include(CPack)

@@ -35,4 +35,5 @@ TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLA
   # Wayland compositors the end-to-end tests start, their screenshot tools
   # (Weston's own screenshooter comes with it), a virtual keyboard for sway,
   # and wayland-info, which lists what a compositor offers.
-  weston sway grim wtype wayland-utils)
+  weston sway grim wtype wayland-utils
+  diffoscope-minimal)  # what differs between two builds of the package

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-bash tools/deps.sh "${BUILD_PACKAGES[@]}" googletest libgtest-dev xvfb xauth
+bash tools/deps.sh "${BUILD_PACKAGES[@]}" xvfb xauth
 # From Qt 6.8 on, qt6-wayland carries the toolkit's GNOME-style frame beside
 # its Wayland platform, and the package recommends it; with Qt 6.4 the viewer
 # runs on X11 (XWayland) under a Wayland desktop unless qt6-wayland is there.

@@ -94,7 +94,7 @@ find src layer tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0
   xargs -0 "clang-format-$CLANG_VERSION" --dry-run -Werror
 
 echo "== release build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 # The soak test runs only under the sanitizers, where leaks are checked.
 if [ -z "$emulator" ]; then
@@ -107,7 +107,7 @@ else
 fi
 
 echo "== sanitizer build"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON \
   -DPANORAMA_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The end-to-end tests drive the release program; here the in-process ones
@@ -128,7 +128,7 @@ elif [ "$(getconf LONG_BIT)" -eq 32 ]; then
   leave_out "the thread sanitizer build: ThreadSanitizer has no runtime for 32-bit processors"
 else
   echo "== thread sanitizer build (the picture tests)"
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON \
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON \
     -DPANORAMA_SANITIZE_THREAD=ON >/dev/null
   cmake --build build/tsan -j "$jobs" --target graphics_test bmp2pam_test
   run_ctest "$jobs" --test-dir build/tsan/tests/graphics
@@ -137,7 +137,7 @@ fi
 echo "== clang build (the picture tests)"
 # What clang vectorises of the portable conversions runs only in an optimised
 # build: the fuzzing build's checks keep those loops scalar.
-cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON \
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON \
   "-DCMAKE_CXX_COMPILER=clang++-$CLANG_VERSION" >/dev/null
 cmake --build build/clang -j "$jobs" --target graphics_test bmp2pam_test
 run_ctest_emulated "$jobs" --test-dir build/clang/tests/graphics

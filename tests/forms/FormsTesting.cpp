@@ -7,9 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-#include <atomic>
 #include <chrono>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,30 +25,10 @@ std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height) 
     });
 }
 
-namespace {
-
-std::filesystem::path NewFolder() {
-    static std::atomic<int> count{0};
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("forms-test-" + std::to_string(getpid()) + "-" + std::to_string(count++));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-}  // namespace
-
-PictureFolder::PictureFolder() : previous_(std::filesystem::current_path()), folder_(NewFolder()) {
-    std::filesystem::current_path(folder_);
-}
+PictureFolder::PictureFolder() : current_(scratch_.Path()) {}
 
 PictureFolder::PictureFolder(std::span<const std::uint8_t> panorama) : PictureFolder() {
-    bmpwriter::WriteBytes((folder_ / "panorama.bmp").string(), panorama);
-}
-
-PictureFolder::~PictureFolder() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    bmpwriter::WriteBytes((scratch_.Path() / "panorama.bmp").string(), panorama);
 }
 
 // The offscreen platform's grab cuts a scaled window to its logical size in

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 class QPushButton;
 class QWindow;
 class TForm;
@@ -30,13 +32,10 @@ class PictureFolder {
 public:
     PictureFolder();
     explicit PictureFolder(std::span<const std::uint8_t> panorama);
-    ~PictureFolder();
-    PictureFolder(const PictureFolder&) = delete;
-    PictureFolder& operator=(const PictureFolder&) = delete;
 
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
+    ScratchFolder scratch_;  // first made, last removed
+    CurrentFolder current_;
 };
 
 // What the screen shows of the form's client area: the window as the

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Application.h"
 #include "ChildProcess.h"
 #include "FormsTesting.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ struct Drawn {
 // The probe run where the offscreen screen has `dpi` dots per inch and the
 // toolkit scales by `factor` on top.
 Drawn DrawnAt(int dpi, const char* factor) {
-    const std::filesystem::path screens =
-        std::filesystem::temp_directory_path() / ("error-box-screens-" + std::to_string(getpid()) + ".json");
+    const ScratchFolder scratch;
+    const std::filesystem::path screens = scratch.Path() / "screens.json";
     std::ofstream(screens) << R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 3840, "height": 2160, )"
                            << R"("logicalDpi": )" << dpi << "}]}";
     ChildProcess probe(Launch{
@@ -91,7 +91,6 @@ Drawn DrawnAt(int dpi, const char* factor) {
         .captureOutput = true});
     const std::string output = probe.ReadOutput();
     const std::optional<int> status = probe.WaitForExit(std::chrono::seconds(30));
-    std::filesystem::remove(screens);
     Drawn drawn;
     if (!status || *status != 0 ||
         std::sscanf(output.c_str(), "ratio %lf caption %lf box %lfx%lf text %lf", &drawn.ratio, &drawn.caption,

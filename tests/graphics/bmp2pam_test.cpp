@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <sys/wait.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "BmpWriter.h"
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -22,39 +25,39 @@ struct Outcome {
 
 class Bmp2Pam : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("bmp2pam-test-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    fs::path Path(const std::string& name) const { return scratch_.Path() / name; }
 
-    fs::path Path(const std::string& name) const { return folder_ / name; }
-
-    Outcome Bmp2pam(const std::string& arguments) const {
-        const std::string command =
-            std::string(BMP2PAM_PATH) + " " + arguments + " >" + Path("out").string() + " 2>" + Path("err").string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(Path("out")), FileText(Path("err"))};
+    // Its standard output, read as it comes, and its standard error, which a
+    // shell sends to a file of its own: the shell's command is fixed, and the
+    // file's name and the tool's arguments reach it as arguments of its own.
+    Outcome Bmp2pam(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", Path("err").string(), BMP2PAM_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess tool({.command = command, .captureOutput = true});
+        const std::string out = tool.ReadOutput();
+        const std::optional<int> status = tool.WaitForExit(std::chrono::seconds(30));
+        const int exitStatus = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+        return {exitStatus, out, FileText(Path("err"))};
     }
 
 private:
-    fs::path folder_;
+    ScratchFolder scratch_;
 };
 
 TEST_F(Bmp2Pam, WritesThePictureAsOpaqueRgba) {
     const bmpwriter::BmpLayout layout{.width = 2, .height = 1, .bitsPerPixel = 24};
-    bmpwriter::WriteBytes(Path("p.bmp"), bmpwriter::Encode(layout, {0x102030, 0xA0B0C0}));
-    const Outcome run = Bmp2pam(Path("p.bmp"));
+    bmpwriter::WriteBytes(Path("two pixels.bmp"), bmpwriter::Encode(layout, {0x102030, 0xA0B0C0}));
+    const Outcome run = Bmp2pam({Path("two pixels.bmp")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
                                    "\x10\x20\x30\xFF\xA0\xB0\xC0\xFF"));
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Bmp2pam("--info " + Path("p.bmp").string()).out, "2 1\n");
+    EXPECT_EQ(Bmp2pam({"--info", Path("two pixels.bmp")}).out, "2 1\n");
 }
 
 TEST_F(Bmp2Pam, EmptyFileIsAnEmptyPicture) {
     bmpwriter::WriteBytes(Path("empty.bmp"), {});
-    const Outcome run = Bmp2pam(Path("empty.bmp"));
+    const Outcome run = Bmp2pam({Path("empty.bmp")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "P7\nWIDTH 0\nHEIGHT 0\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
 }
@@ -63,17 +66,17 @@ TEST_F(Bmp2Pam, ReportsTheLoadsErrorAndFails) {
     bmpwriter::WriteBytes(Path("short.bmp"), std::vector<std::uint8_t>(5, 'B'));
     const std::string missing = Path("missing.bmp").string();
     struct Case {
-        std::string arguments;
+        std::vector<std::string> arguments;
         std::string err;
     };
-    for (const Case& c : {Case{missing, "EFOpenError: Cannot open file " + missing + "\n"},
-                          Case{"--info " + Path("short.bmp").string(), "EReadError: Stream read error\n"}}) {
+    for (const Case& c : {Case{{missing}, "EFOpenError: Cannot open file " + missing + "\n"},
+                          Case{{"--info", Path("short.bmp")}, "EReadError: Stream read error\n"}}) {
         const Outcome run = Bmp2pam(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments;
-        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.status, 1) << c.err;
+        EXPECT_EQ(run.out, "") << c.err;
         EXPECT_EQ(run.err, c.err);
     }
-    EXPECT_EQ(Bmp2pam("").status, 2);  // usage
+    EXPECT_EQ(Bmp2pam({}).status, 2);  // usage
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Bitmap.h"
 #include "Fixtures.h"
 #include "ReadOnlyFile.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ using namespace bmpwriter;
 // Each test runs in a fresh folder of its own, its current folder.
 class PictureFile : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("picture-test-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-
     // A 3 x 2 picture, written as "panorama.bmp".
     static void WritePicture(const std::string& name = "panorama.bmp") {
         const BmpLayout layout{.width = 3, .height = 2, .bitsPerPixel = 24};
@@ -69,8 +58,8 @@ protected:
     }
 
 private:
-    fs::path previous_;
-    fs::path folder_;
+    ScratchFolder scratch_;  // first made, last removed
+    CurrentFolder current_{scratch_.Path()};
 };
 
 TEST_F(PictureFile, LoadsFromTheCurrentFolderAndBindsItsCanvas) {

@@ -12,15 +12,15 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "child-process-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = std::filesystem::canonical(pattern);  // as pwd prints it
+    const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.Path();
     const std::filesystem::path output = folder / "output";
     const auto status = RunToEnd({.command = {"sh", "-c", "pwd; echo \"$GREETING\"; echo to-stderr >&2"},
                                   .folder = folder,
@@ -30,7 +30,6 @@ TEST(ChildProcess, RunsInItsFolderWithItsEnvironmentAndWritesItsOutputFile) {
     ASSERT_TRUE(status);
     EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0");
     EXPECT_EQ(FileText(output), folder.string() + "\nhello\nto-stderr\n");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ChildProcess, CapturedRunReportsOutputStatusAndUsage) {
