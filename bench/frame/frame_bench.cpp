@@ -11,7 +11,7 @@
 //    CPU per tick beside a memcpy of the client area and a shared frame.
 //
 //   frame_bench [--data FOLDER] [--samples N]
-//   frame_bench --x-server [--data FOLDER]     the last part alone
+//   frame_bench --x-server [--data FOLDER]     the last part alone, X11 and Wayland
 //   frame_bench --wayland [--data FOLDER]      its Wayland cases alone
 //   frame_bench --scrolling FOLDER WIDTH HEIGHT
 //       the viewer's form in FOLDER at that client size, until it is ended
@@ -366,7 +366,7 @@ void PrintViewerMemory(const std::string& dataFolder) {
     }
 }
 
-int RunOnXServer(const Settings& settings) {
+int RunOnDisplayServers(const Settings& settings) {
 #ifdef PANORAMA_PROGRAM
     std::printf("== one tick under a real X server\n");
     PrintTicksOnXServer(PANORAMA_PROGRAM, settings.dataFolder);
@@ -398,7 +398,7 @@ int RunBenchmark(const Settings& settings) {
     std::printf("\n");
     PrintMachineLoad("at the end");
     std::printf("\n");
-    return RunOnXServer(settings);
+    return RunOnDisplayServers(settings);
 }
 
 }  // namespace
@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
             status = 0;
 #endif
         } else if (argc >= 2 && std::string(argv[1]) == "--x-server") {
-            status = RunOnXServer(ParseSettings(argc - 1, argv + 1));
+            status = RunOnDisplayServers(ParseSettings(argc - 1, argv + 1));
         } else {
             status = RunBenchmark(ParseSettings(argc, argv));
         }
