@@ -7,10 +7,14 @@
 //  - the viewer's peak resident memory on a 32000 x 4000 picture, scrolling at
 //    a 3840 x 2160 client area, in a process of its own;
 //  - the real program maximised under Xvfb and openbox at a 3840 x 2160
-//    client area: its CPU per tick beside a memcpy of the client area.
+//    client area, and the viewer at that size on Wayland compositors: its
+//    CPU per tick beside a memcpy of the client area and a shared frame.
 //
 //   frame_bench [--data FOLDER] [--samples N]
-//   frame_bench --x-server [--data FOLDER]     the last part alone
+//   frame_bench --x-server [--data FOLDER]     the last part alone, X11 and Wayland
+//   frame_bench --wayland [--data FOLDER]      its Wayland cases alone
+//   frame_bench --scrolling FOLDER WIDTH HEIGHT
+//       the viewer's form in FOLDER at that client size, until it is ended
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -40,6 +44,9 @@
 #include "Unit1.h"
 #ifdef PANORAMA_PROGRAM
 #include "TicksOnXServer.h"
+#endif
+#ifdef PANORAMA_WAYLAND
+#include "TicksOnWayland.h"
 #endif
 
 namespace {
@@ -311,6 +318,19 @@ int RunViewerChild(const std::string& folder, ClientSize size) {
     return 0;
 }
 
+// The viewer as the program runs it, in `folder`, at an outer size in
+// logical pixels, until it is ended: for a display server to measure, one
+// that draws no frame around it.
+int RunScrollingChild(const std::string& folder, ClientSize size) {
+    fs::current_path(folder);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Form1->SetWidth(size.width);
+    Form1->SetHeight(size.height);
+    Application->Run();
+    return 0;
+}
+
 void PrintViewerMemory(const std::string& dataFolder) {
     const std::string self = ExecutableFolder() + "/frame_bench";
     const fs::path withPicture = fs::path(dataFolder) / "viewer-32000x4000";
@@ -346,13 +366,17 @@ void PrintViewerMemory(const std::string& dataFolder) {
     }
 }
 
-int RunOnXServer(const Settings& settings) {
+int RunOnDisplayServers(const Settings& settings) {
 #ifdef PANORAMA_PROGRAM
     std::printf("== one tick under a real X server\n");
     PrintTicksOnXServer(PANORAMA_PROGRAM, settings.dataFolder);
 #else
     (void)settings;
     std::printf("(built without the X11 development files: no figures under a real X server)\n");
+#endif
+#ifdef PANORAMA_WAYLAND
+    std::printf("\n== one tick on Wayland compositors\n");
+    PrintTicksOnWayland(ExecutableFolder() + "/frame_bench", settings.dataFolder);
 #endif
     return 0;
 }
@@ -374,20 +398,28 @@ int RunBenchmark(const Settings& settings) {
     std::printf("\n");
     PrintMachineLoad("at the end");
     std::printf("\n");
-    return RunOnXServer(settings);
+    return RunOnDisplayServers(settings);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures and progress lines in the order they happen
+    const bool onDisplayServer = argc == 5 && std::string(argv[1]) == "--scrolling";
+    if (!onDisplayServer) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int status = 1;
     try {
-        if (argc == 5 && std::string(argv[1]) == "--viewer") {
+        if (onDisplayServer) {
+            status = RunScrollingChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
+        } else if (argc == 5 && std::string(argv[1]) == "--viewer") {
             status = RunViewerChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
+#ifdef PANORAMA_WAYLAND
+        } else if (argc >= 2 && std::string(argv[1]) == "--wayland") {
+            PrintTicksOnWayland(ExecutableFolder() + "/frame_bench", ParseSettings(argc - 1, argv + 1).dataFolder);
+            status = 0;
+#endif
         } else if (argc >= 2 && std::string(argv[1]) == "--x-server") {
-            status = RunOnXServer(ParseSettings(argc - 1, argv + 1));
+            status = RunOnDisplayServers(ParseSettings(argc - 1, argv + 1));
         } else {
             status = RunBenchmark(ParseSettings(argc, argv));
         }

@@ -22,6 +22,8 @@ public:
     std::optional<bool> HasWindow(pid_t program, std::string_view title) override;
     bool Close(pid_t program, std::string_view title) override;
     bool PressKey(const std::string& keysym) override;
+    bool SetWindowsShown(bool shown) override;
+    pid_t Pid() const noexcept override { return server_->Pid(); }  // setpriv and env become sway
 
 private:
     // Runs a command of sway's own language on the views that `criteria` match:
@@ -142,6 +144,12 @@ bool Sway::Close(pid_t program, std::string_view title) {
 // half a second before it presses.
 bool Sway::PressKey(const std::string& keysym) {
     return RunClient({"wtype", "-s", "500", "-k", keysym}, {}, scratch_ / "wtype.log");
+}
+
+// The windows stay on the first workspace; the second is empty.
+bool Sway::SetWindowsShown(bool shown) {
+    return RunClient({"swaymsg", "--socket", ipc_.string(), shown ? "workspace 1" : "workspace 2"}, {},
+                     scratch_ / "swaymsg.log");
 }
 
 std::unique_ptr<WaylandCompositor> StartSway(const fs::path& scratch, const OutputMode& mode) {

@@ -35,9 +35,11 @@ WaylandCompositor::WaylandCompositor(std::string name, std::filesystem::path log
 WaylandCompositor::~WaylandCompositor() = default;
 
 std::map<std::string, std::string> WaylandCompositor::ClientEnvironment() const {
-    return {{"WAYLAND_DISPLAY", socket_.string()},
-            {"XDG_RUNTIME_DIR", clientRuntime_.string()},
-            {"QT_QPA_PLATFORM", "wayland"}};
+    std::map<std::string, std::string> environment = {{"WAYLAND_DISPLAY", socket_.string()},
+                                                      {"XDG_RUNTIME_DIR", clientRuntime_.string()},
+                                                      {"QT_QPA_PLATFORM", "wayland"}};
+    environment.insert(clientSettings_.begin(), clientSettings_.end());
+    return environment;
 }
 
 void WaylandCompositor::WaitUntilReady(ChildProcess& server,

@@ -58,6 +58,13 @@ public:
     // keyboard's focus; false where the compositor has no keyboard to press.
     virtual bool PressKey(const std::string& keysym) = 0;
 
+    // Takes every window off the output, as a switch to an empty workspace
+    // does, or puts them back; false where the compositor offers no way.
+    virtual bool SetWindowsShown(bool shown) = 0;
+
+    // The compositor's own process, for its CPU time.
+    virtual pid_t Pid() const noexcept = 0;
+
     // The name and version it reports, and what it wrote to its log so far.
     const std::string& Version() const noexcept { return version_; }
     std::string Log() const { return FileText(log_); }
@@ -78,6 +85,7 @@ protected:
 
     std::filesystem::path socket_;
     std::string version_;
+    std::map<std::string, std::string> clientSettings_;  // what else a client needs with this shell
 
 private:
     std::string name_;
@@ -115,6 +123,12 @@ struct CompositorKind {
 // screenshooter is allowed with --debug. It keeps no window list and offers
 // no way to close a window without a seat, which the headless backend has not.
 extern const CompositorKind kWeston;
+
+// The same Weston with its full-screen shell instead, which shows one
+// window at a time at the middle of the output, at the window's own size,
+// on black; the toolkit reaches it through its full-screen shell
+// integration. A window of the output's size covers it.
+extern const CompositorKind kWestonFullScreen;
 
 // The same Weston with its X11 backend instead, its output a window on a
 // private X server (Xvfb): its seat takes the pointer and keyboard of that

@@ -13,10 +13,12 @@ WaylandSession::~WaylandSession() {
     compositor_.reset();
 }
 
-void WaylandSession::Start(const std::filesystem::path& program, std::map<std::string, std::string> environment) {
+void WaylandSession::Start(const std::filesystem::path& program, std::map<std::string, std::string> environment,
+                           std::vector<std::string> arguments) {
     environment.merge(compositor_->ClientEnvironment());
     environment.merge(bus_->ProgramEnvironment());
-    program_ = std::make_unique<ChildProcess>(Launch{.command = {program.string()},
+    arguments.insert(arguments.begin(), program.string());
+    program_ = std::make_unique<ChildProcess>(Launch{.command = std::move(arguments),
                                                      .folder = startFolder_,
                                                      .environment = std::move(environment),
                                                      .output = scratch_.Path() / "program.log",

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AccessibilityBus.h"
 #include "ChildProcess.h"
@@ -24,7 +25,8 @@ public:
     // The folder the viewer is started in; put its panorama.bmp here first.
     const std::filesystem::path& StartFolder() const noexcept { return startFolder_; }
 
-    void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {});
+    void Start(const std::filesystem::path& program, std::map<std::string, std::string> environment = {},
+               std::vector<std::string> arguments = {});
     ChildProcess& Program() { return *program_; }
     std::string ProgramOutput() const;  // what it wrote to stdout and stderr so far
 

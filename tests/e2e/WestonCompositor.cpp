@@ -17,16 +17,20 @@ constexpr std::uint32_t kBackground = 0x404040;  // grey, which the column code 
 // Where Weston's output goes: into memory, or into a window on a private X
 // server, whose pointer and keyboard become Weston's seat.
 enum class Backend { Headless, X11 };
+// Which shell places the windows: the desktop's, or the full-screen one.
+enum class Shell { Desktop, FullScreen };
 
 class Weston final : public WaylandCompositor {
 public:
-    Weston(const fs::path& scratch, const OutputMode& mode, Backend backend);
+    Weston(const fs::path& scratch, const OutputMode& mode, Backend backend, Shell shell = Shell::Desktop);
     ~Weston() override;
 
     Screenshot Shoot() override;
     std::optional<bool> HasWindow(pid_t, std::string_view) override { return std::nullopt; }
     bool Close(pid_t program, std::string_view title) override;
     bool PressKey(const std::string& keysym) override;
+    bool SetWindowsShown(bool) override { return false; }
+    pid_t Pid() const noexcept override { return server_->Pid(); }
 
 private:
     // The X11 backend's output window, its place on the X screen.
@@ -66,7 +70,7 @@ void WriteConfiguration(const fs::path& file) {
                         << "[input-method]\npath=\n";
 }
 
-Weston::Weston(const fs::path& scratch, const OutputMode& mode, Backend backend)
+Weston::Weston(const fs::path& scratch, const OutputMode& mode, Backend backend, Shell shell)
     : WaylandCompositor("Weston", scratch / "weston.log", scratch / "weston" / "client-runtime"),
       folder_(scratch / "weston"),
       scale_(WholeScale(mode.scale)) {
@@ -98,10 +102,14 @@ Weston::Weston(const fs::path& scratch, const OutputMode& mode, Backend backend)
     } else {
         command.push_back("--backend=headless-backend.so");
     }
+    if (shell == Shell::FullScreen) {
+        command.push_back("--shell=fullscreen-shell.so");
+        clientSettings_["QT_WAYLAND_SHELL_INTEGRATION"] = "fullscreen-shell-v1";
+    }
     server_ = std::make_unique<ChildProcess>(
         Launch{.command = command, .folder = {}, .environment = environment, .output = scratch / "weston.log"});
-    // Ready once its shell has drawn the background: a shot of the whole
-    // output shows it.
+    // Ready once its shell has drawn the background, which a shot of the
+    // whole output shows; the full-screen shell draws none.
     WaitUntilReady(
         *server_,
         [&]() -> std::optional<fs::path> {
@@ -114,6 +122,7 @@ Weston::Weston(const fs::path& scratch, const OutputMode& mode, Backend backend)
                 return "a screenshot of " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
                        " pixels";
             }
+            if (shell == Shell::FullScreen) return "";
             // A cursor may hide one corner, where the X11 backend's pointer is.
             const std::uint32_t corners[] = {shot.At(0, 0), shot.At(shot.width - 1, 0), shot.At(0, shot.height - 1),
                                              shot.At(shot.width - 1, shot.height - 1)};
@@ -198,6 +207,10 @@ std::unique_ptr<WaylandCompositor> StartWeston(const fs::path& scratch, const Ou
     return std::make_unique<Weston>(scratch, mode, Backend::Headless);
 }
 
+std::unique_ptr<WaylandCompositor> StartWestonFullScreen(const fs::path& scratch, const OutputMode& mode) {
+    return std::make_unique<Weston>(scratch, mode, Backend::Headless, Shell::FullScreen);
+}
+
 std::unique_ptr<WaylandCompositor> StartWestonOnX11(const fs::path& scratch, const OutputMode& mode) {
     return std::make_unique<Weston>(scratch, mode, Backend::X11);
 }
@@ -205,6 +218,9 @@ std::unique_ptr<WaylandCompositor> StartWestonOnX11(const fs::path& scratch, con
 }  // namespace
 
 const CompositorKind kWeston{"Weston", {"weston", "weston-screenshooter", "wayland-info"}, StartWeston};
+
+const CompositorKind kWestonFullScreen{
+    "Weston full-screen", {"weston", "weston-screenshooter", "wayland-info"}, StartWestonFullScreen};
 
 const CompositorKind kWestonOnX11{
     "Weston on X11", {"weston", "weston-screenshooter", "wayland-info", "Xvfb", "openbox"}, StartWestonOnX11};

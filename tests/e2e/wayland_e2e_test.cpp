@@ -430,6 +430,66 @@ TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
     EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0") << "program output:\n" << session_->ProgramOutput();
 }
 
+// The compositor asks for each frame when it will show it, and stops asking
+// while the window is off the output; the window need not paint then. The
+// ticks go on all the same, each moving the strip once, and the window shows
+// the strip of the moment as soon as it is back. Hiding the window needs a
+// compositor that can take it off the output: sway's workspaces.
+class HidingOnWayland : public ViewerOnWayland {};
+
+TEST_P(HidingOnWayland, TicksGoOnWhileHiddenAndTheStripOfTheMomentShowsWhenBack) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPicture());
+    ASSERT_NO_FATAL_FAILURE(Press("Лева!"));
+    ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; })) << "\"Лева!\" did not move the picture";
+    const auto start = Clock::now();
+    // Samples timed from `start`.
+    const auto track = [&](std::chrono::milliseconds duration, std::size_t least) {
+        const double from = std::chrono::duration<double>(Clock::now() - start).count();
+        OffsetSamples samples = Track(duration, least);
+        for (auto& sample : samples) sample.first += from;
+        return samples;
+    };
+    const OffsetSamples before = track(2s, 3);
+    ASSERT_GE(before.size(), 3u);
+
+    ASSERT_TRUE(Compositor().SetWindowsShown(false));
+    ASSERT_TRUE(PollFor(2s, [&] { return !Offset(); })) << "the window stayed on the output";
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(Compositor().SetWindowsShown(true));
+
+    // The first strip shown again is the one of the moment, not the last one
+    // painted before the window went: it lies on the line that the strips after it follow.
+    OffsetSamples first;
+    PollFor(2s, [&] {
+        first = track(1ms, 1);
+        return !first.empty();
+    });
+    ASSERT_EQ(first.size(), 1u) << "the picture did not come back";
+    const OffsetSamples after = track(2s, 3);
+    ASSERT_GE(after.size(), 3u);
+    const double pace = ScrollSpeed(after);
+    const OffsetSamples across{before.front(), after.back()};
+    std::printf(
+        "%.1f picture pixels a second before the window was hidden, %.1f after, %.1f across; the first "
+        "strip shown again at %d, %.1f s after it was hidden\n",
+        ScrollSpeed(before), pace, ScrollSpeed(across), first.front().second,
+        first.front().first - before.back().first);
+    EXPECT_EQ(first.front().second % 5, 0);
+    const double expected = after.front().second - pace * (after.front().first - first.front().first);
+    EXPECT_NEAR(first.front().second, expected, 30) << "the strip first shown again was not the one of the moment";
+    // Across the hidden stretch, as before and after it: 5 pixels per 50 ms
+    // tick; a busy machine drops ticks, nothing makes it faster.
+    for (const double speed : {ScrollSpeed(before), pace, ScrollSpeed(across)}) {
+        EXPECT_GT(speed, 60) << "picture pixels per second";
+        EXPECT_LT(speed, 115) << "picture pixels per second";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, HidingOnWayland,
+                         testing::Values(WaylandCase{"Sway", &kSway, kMonitor},
+                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")}),
+                         [](const auto& info) { return info.param.name; });
+
 // Keys need a keyboard on the seat: sway's virtual ones (wtype), or the X
 // server's under Weston's X11 backend; Weston's headless backend has none.
 class KeysOnWayland : public ViewerOnWayland {};
