@@ -6,17 +6,12 @@
 #include <thread>
 
 #include "BufferedReader.h"
-#include "DecodeWith.h"
 #include "PixelRows.h"
 #include "SharedWork.h"
 
 namespace bmp {
 
 namespace {
-
-// Each thread streams through a buffer of this size, so that a load needs
-// little memory beyond the picture itself.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 // A thread for every this many pixels: below it, starting a thread and
 // waiting for it to be scheduled costs more than it saves on a busy
@@ -84,7 +79,7 @@ void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions in
         threads = AutomaticThreads(static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height));
     }
     if (threads <= 1) {
-        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kStreamBufferBytes);
         DecodeRows(data, info, format, 0, rows, picture);
         return;
     }
@@ -96,7 +91,7 @@ void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions in
     const std::uint64_t pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
     SharedWork work(pieces);
     work.Run(static_cast<unsigned>(std::min<std::uint64_t>(threads, pieces)), [&] {
-        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kStreamBufferBytes);
         while (const std::optional<std::uint64_t> piece = work.Next()) {
             const std::uint64_t first = *piece * rowsPerPiece;
             const std::uint64_t last = std::min(rows, first + rowsPerPiece);
