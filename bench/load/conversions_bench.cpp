@@ -20,7 +20,7 @@
 #include "BufferedReader.h"
 #include "MachineLoad.h"
 #include "Options.h"
-#include "PixelRows.h"
+#include "PixelConverter.h"
 #include "RunLength.h"
 #include "Stats.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BlockRows.h"
+#include "RowWriters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "BlockRows.h"
+#include "RowWriters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "BufferedReader.h"
-#include "PixelRows.h"
+#include "PixelConverter.h"
 #include "SharedWork.h"
 
 namespace bmp {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockRows.h"
+#include "RowWriters.h"
 #include "Canvas.h"
 
 namespace {

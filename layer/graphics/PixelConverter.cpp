@@ -1,4 +1,4 @@
-#include "PixelRows.h"
+#include "PixelConverter.h"
 
 #include <cstring>
 

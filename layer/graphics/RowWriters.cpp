@@ -1,4 +1,4 @@
-#include "BlockRows.h"
+#include "RowWriters.h"
 
 #include <algorithm>
 #include <cstring>
