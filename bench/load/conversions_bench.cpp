@@ -49,10 +49,11 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
         bmp::DecodeRunLength(data, info, level, picture);
         pixels = static_cast<double>(info.width) * static_cast<double>(info.height);
     } else {
-        const bmp::PixelRows rows(info, level);
-        const std::size_t count = std::min(kStoredBytes / rows.GroupBytes() * rows.PixelsPerGroup(), kMostPixels);
+        const bmp::PixelConverter converter(info, level);
+        const std::size_t count =
+            std::min(kStoredBytes / converter.GroupBytes() * converter.PixelsPerGroup(), kMostPixels);
         for (int k = 0; k < kConversionsPerSample; ++k) {
-            rows.Convert(bytes.data() + info.pixelDataBegin, count, out.data());
+            converter.Convert(bytes.data() + info.pixelDataBegin, count, out.data());
             pixels += static_cast<double>(count);
         }
     }

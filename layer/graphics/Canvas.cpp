@@ -64,10 +64,10 @@ void CopyPixels(const PixelSurface& to, const PixelSurface& from, const Span& co
     Pixel* destRow = to.bits + rows.to * to.stride + columns.to;
     const auto count = static_cast<std::size_t>(columns.length);
     if (from.bits != to.bits) {  // surfaces here are either the same or apart
-        const Stores stores = StoresFor(to);
+        const bmp::Stores stores = bmp::StoresFor(to);
         for (std::int64_t row = 0; row < rows.length; ++row)
-            CopyRow(destRow + row * to.stride, sourceRow + row * from.stride, count, stores);
-        FinishStores(stores);
+            bmp::CopyRow(destRow + row * to.stride, sourceRow + row * from.stride, count, stores);
+        bmp::FinishStores(stores);
         return;
     }
     // A surface copied onto itself: from the bottom row up when the copy goes
@@ -85,15 +85,15 @@ void CopyBlocks(const PixelSurface& to, std::int32_t toScale, const PixelSurface
                 const Span& columns, const Span& rows) {
     const std::int64_t destLeft = columns.to * toScale;
     const std::int64_t width = std::min(columns.length * toScale, std::int64_t{to.width} - destLeft);
-    const Stores stores = StoresFor(to);
+    const bmp::Stores stores = bmp::StoresFor(to);
     for (std::int64_t row = 0; row < rows.length; ++row) {
         const std::int64_t destTop = (rows.to + row) * toScale;
-        const BlockRows out{to.bits + destTop * to.stride + destLeft, to.stride,
-                            std::min<std::int64_t>(toScale, to.height - destTop), width};
-        WriteBlocks(out, from.bits + (rows.from + row) * fromScale * from.stride + columns.from * fromScale, fromScale,
-                    toScale, stores);
+        const bmp::BlockRows out{to.bits + destTop * to.stride + destLeft, to.stride,
+                                 std::min<std::int64_t>(toScale, to.height - destTop), width};
+        bmp::WriteBlocks(out, from.bits + (rows.from + row) * fromScale * from.stride + columns.from * fromScale,
+                         fromScale, toScale, stores);
     }
-    FinishStores(stores);
+    bmp::FinishStores(stores);
 }
 
 }  // namespace

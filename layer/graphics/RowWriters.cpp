@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace bmp {
+
 Stores StoresFor(const PixelSurface& surface) noexcept {
     const auto bytes =
         static_cast<std::size_t>(surface.height) * static_cast<std::size_t>(surface.stride) * sizeof(Pixel);
@@ -160,3 +162,5 @@ void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std
 #endif
     WriteAnyBlocks(out, from, step, scale, stores);
 }
+
+}  // namespace bmp

@@ -37,7 +37,7 @@ unsigned AvailableProcessors() noexcept {
 
 // Stored rows [first, last), whose bytes `data` begins with. Stops at the
 // end of the data, after its last whole pixel.
-void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelRows& format, std::uint64_t first,
+void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelConverter& format, std::uint64_t first,
                 std::uint64_t last, PixelBuffer& picture) {
     const std::uint64_t width = static_cast<std::uint64_t>(info.width);
     // The most pixels converted at once: whole groups that fit the buffer.
@@ -73,7 +73,7 @@ unsigned AutomaticThreads(std::uint64_t pixels) noexcept {
 
 void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions instructions, unsigned threads,
                         PixelBuffer& picture) {
-    const PixelRows format(info, instructions);  // read-only from here on: the threads share it
+    const PixelConverter format(info, instructions);  // read-only from here on: the threads share it
     const std::uint64_t rows = static_cast<std::uint64_t>(info.height);
     if (threads == kAutomaticThreads) {
         threads = AutomaticThreads(static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height));
