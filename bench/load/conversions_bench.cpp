@@ -1,6 +1,7 @@
 // Conversion benchmark: the reader's conversions alone, at each level of
-// instructions (portable, up to AVX2, the fastest this processor has), on
-// the pixel data of the load benchmark's 20000 x 2000 files, on one thread.
+// instructions (up to SSE2, up to AVX2, up to AVX-512, each as far as this
+// processor has them), on the pixel data of the load benchmark's
+// 20000 x 2000 files, on one thread.
 //
 //   conversions_bench [--data FOLDER] [--repetitions N]
 //
@@ -26,9 +27,9 @@
 
 namespace {
 
-constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"portable", bmp::Instructions::Portable},
-                                                                 {"AVX2", bmp::Instructions::Avx2},
-                                                                 {"fastest", bmp::Instructions::Fastest}};
+constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"up to SSE2", bmp::Instructions::UpToSse2},
+                                                                 {"up to AVX2", bmp::Instructions::UpToAvx2},
+                                                                 {"up to AVX-512", bmp::Instructions::UpToAvx512}};
 constexpr std::size_t kStoredBytes = std::size_t{32} << 10;
 constexpr std::size_t kMostPixels = std::size_t{32} << 10;
 constexpr int kConversionsPerSample = 4000;
@@ -63,7 +64,7 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
 int Run(const BenchOptions& options) {
     const std::vector<BenchFile> files = EnsureBenchFiles(options.dataFolder);
     PrintMachineLoad("at the start");
-    std::printf("%d samples per level, taking turns; medians in ns per pixel, and over the portable code's\n",
+    std::printf("%d samples per level, taking turns; medians in ns per pixel, and each over the first level's\n",
                 options.count);
     std::printf("  %-18s %16s %16s %16s\n", "encoding", kLevels[0].first, kLevels[1].first, kLevels[2].first);
     std::vector<Pixel> out(kMostPixels);

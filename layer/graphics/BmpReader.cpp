@@ -3,5 +3,5 @@
 #include "DecodeWith.h"
 
 PixelBuffer DecodeBmp(ByteSource& source, const BmpLimits& limits) {
-    return bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest);
+    return bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512);
 }

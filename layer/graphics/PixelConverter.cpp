@@ -48,6 +48,8 @@ bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
 }  // namespace
 
 struct Conversions {
+    using Converter = PixelConverter::Converter;
+
     // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time,
     // eight bytes of units a load: a copy of each unit's pixels, and few
     // loads besides.
@@ -123,12 +125,16 @@ struct Conversions {
     }
 #endif
 
-    static void Direct16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertWords16(format.scales_, stored, count, out);
+    // A conversion of a fixed layout, which needs nothing of the format.
+    template <auto kConvert>
+    static void Fixed(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        kConvert(stored, count, out);
     }
 
-    static void Direct16Avx2(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertWords16Avx2(format.scales_, stored, count, out);
+    // 16 bits where each channel has a short scale.
+    template <auto kConvert>
+    static void Scaled16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        kConvert(format.scales_, stored, count, out);
     }
 
     static void Table16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
@@ -140,30 +146,50 @@ struct Conversions {
         for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load16(stored + 2 * i), r, g, b);
     }
 
-    static void Rgb24(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24(stored, count, out);
-    }
-
-    static void Rgb24Ssse3(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24Ssse3(stored, count, out);
-    }
-
-    static void Rgb24Avx2(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24Avx2(stored, count, out);
-    }
-
-    static void Plain32(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb32(stored, count, out);
-    }
-
-    static void Plain32Avx2(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb32Avx2(stored, count, out);
-    }
-
     static void Masked32(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         const Channel r(format.masks_[0]), g(format.masks_[1]), b(format.masks_[2]);
         for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load32(stored + 4 * i), r, g, b);
     }
+
+    // The variants of each format's conversion, best first, for Pick. Where
+    // a format has other ways that its data decides, ConverterFor chooses
+    // among those.
+    static constexpr Variant<Converter> kIndices4[] = {
+#if defined(PANORAMA_AVX512)
+        {Extension::Avx512, Indices4Avx512},
+#endif
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Indices4Avx2},
+#endif
+        {Extension::None, Indexed<1, 2>},
+    };
+    // Null: through the tables of each byte's or pair's pixels.
+    static constexpr Variant<Converter> kIndices8[] = {
+#if defined(PANORAMA_AVX512)
+        {Extension::Avx512, Indices8Avx512},
+#endif
+        {Extension::None, nullptr},
+    };
+    static constexpr Variant<Converter> kScaled16[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Scaled16<ConvertWords16Avx2>},
+#endif
+        {Extension::None, Scaled16<ConvertWords16>},
+    };
+    static constexpr Variant<Converter> kRgb24[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Fixed<ConvertRgb24Avx2>},
+        {Extension::Ssse3, Fixed<ConvertRgb24Ssse3>},
+        {Extension::Sse2, Fixed<ConvertRgb24Sse2>},
+#endif
+        {Extension::None, Fixed<ConvertRgb24>},
+    };
+    static constexpr Variant<Converter> kRgb32[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Fixed<ConvertRgb32Avx2>},
+#endif
+        {Extension::None, Fixed<ConvertRgb32>},
+    };
 };
 
 PixelConverter::PixelConverter(const BmpInfo& info, Instructions instructions)
@@ -179,20 +205,12 @@ PixelConverter::Converter PixelConverter::ConverterFor(const BmpInfo& info) {
         case 4:
             unitColours_ = UnitColours(info.palette, 4, 1);  // also for the row's last few in the vector paths
             palette_ = info.palette;
-#if defined(PANORAMA_AVX512)
-            if (Allows(Instructions::Fastest) && HasAvx512()) return Conversions::Indices4Avx512;
-#endif
-#if defined(PANORAMA_X86)
-            if (Allows(Instructions::Avx2) && HasAvx2()) return Conversions::Indices4Avx2;
-#endif
-            return Conversions::Indexed<1, 2>;
+            return Pick(Conversions::kIndices4, instructions_);
         case 8:
-#if defined(PANORAMA_AVX512)
-            if (Allows(Instructions::Fastest) && HasAvx512()) {
+            if (const Converter vector = Pick(Conversions::kIndices8, instructions_)) {
                 palette_ = info.palette;
-                return Conversions::Indices8Avx512;
+                return vector;
             }
-#endif
             if (PairsIndices(info)) {
                 unitColours_ = UnitColours(info.palette, 8, 2);
                 return Conversions::Indexed<2, 2>;
@@ -204,7 +222,7 @@ PixelConverter::Converter PixelConverter::ConverterFor(const BmpInfo& info) {
             const auto red = FindShortScale(r), green = FindShortScale(g), blue = FindShortScale(b);
             if (red && green && blue) {
                 scales_ = {*red, *green, *blue};
-                return Allows(Instructions::Avx2) && HasAvx2() ? Conversions::Direct16Avx2 : Conversions::Direct16;
+                return Pick(Conversions::kScaled16, instructions_);
             }
             if (!UsesWordTable(info)) return Conversions::Masked16;
             wordColours_.resize(1 << 16);
@@ -212,12 +230,10 @@ PixelConverter::Converter PixelConverter::ConverterFor(const BmpInfo& info) {
                 wordColours_[word] = FromMasks(word, r, g, b);
             return Conversions::Table16;
         }
-        case 24:
-            if (Allows(Instructions::Avx2) && HasAvx2()) return Conversions::Rgb24Avx2;
-            return Allows(Instructions::Avx2) && HasSsse3() ? Conversions::Rgb24Ssse3 : Conversions::Rgb24;
+        case 24: return Pick(Conversions::kRgb24, instructions_);
         default:
             if (!IsPlainRgb(masks_)) return Conversions::Masked32;
-            return Allows(Instructions::Avx2) && HasAvx2() ? Conversions::Plain32Avx2 : Conversions::Plain32;
+            return Pick(Conversions::kRgb32, instructions_);
     }
 }
 

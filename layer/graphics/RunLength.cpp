@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "IndexLookup.h"
+#include "Processor.h"
 
 namespace bmp {
 
@@ -369,18 +370,19 @@ PANORAMA_TARGET_AVX512 std::size_t DecodeAvx512(RunLengthDecoder& decoder, std::
 }
 #endif
 
+// The fast path's variants, best first, for Pick.
 template <bool kFourBit>
-FastDecode FastDecodeFor([[maybe_unused]] Instructions instructions) {
+constexpr Variant<FastDecode> kFastDecodes[] = {
 #if defined(PANORAMA_AVX512)
-    if (instructions == Instructions::Fastest && HasAvx512()) return DecodeAvx512<kFourBit>;
+    {Extension::Avx512, DecodeAvx512<kFourBit>},
 #endif
-    return DecodePortable<kFourBit>;
-}
+    {Extension::None, DecodePortable<kFourBit>},
+};
 
 template <bool kFourBit>
 void Decode(BufferedReader& data, const BmpInfo& info, Instructions instructions, PixelBuffer& picture) {
     RunLengthDecoder decoder(info, picture);
-    const FastDecode fast = FastDecodeFor<kFourBit>(instructions);
+    const FastDecode fast = Pick(kFastDecodes<kFourBit>, instructions);
     // Whole buffers the fast way, but for their last ops, which go with the
     // next buffer; fewer than kRoomBytes left is the end of the data, where
     // ops may be cut short.

@@ -54,19 +54,19 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
 // them shorter than the others.
 inline constexpr unsigned kSeveralThreads = 3;
 
-// Decodes with the fastest conversions this processor has on one thread, and
-// checks that the portable ones alone, those up to AVX2, and the rows shared
+// Decodes with all the conversions this processor has on one thread, and
+// checks that those up to SSE2 alone, those up to AVX2, and the rows shared
 // among several threads give the same picture.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
-    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
+    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
     const auto expectSame = [&](const PixelBuffer& other, const char* what) {
         EXPECT_TRUE(fastest.Width() == other.Width() && PixelsOf(fastest) == PixelsOf(other))
             << what << " show another picture";
     };
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1), "the portable conversions");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Avx2, 1), "the conversions up to AVX2");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads),
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToSse2, 1), "the conversions up to SSE2");
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx2, 1), "the conversions up to AVX2");
+    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, kSeveralThreads),
                "the rows shared among threads");
     return fastest;
 }

@@ -34,8 +34,6 @@ private:
     using Converter = void (*)(const PixelConverter&, const std::uint8_t*, std::size_t, Pixel*);
     // Builds the tables the format needs and picks its converter.
     Converter ConverterFor(const BmpInfo& info);
-    // Whether the conversions may take the instructions of `level`.
-    bool Allows(Instructions level) const noexcept { return instructions_ >= level; }
 
     Instructions instructions_;
     std::size_t groupBytes_;
