@@ -1,7 +1,9 @@
 // Conversion benchmark: the reader's conversions alone, at each level of
 // instructions (up to SSE2, up to AVX2, up to AVX-512, each as far as this
 // processor has them), on the pixel data of the load benchmark's
-// 20000 x 2000 files, on one thread.
+// 20000 x 2000 files, on one thread. First it checks that every level, on
+// one thread and on several, shows the same pixels of each file, and ends
+// with status 1 where one does not.
 //
 //   conversions_bench [--data FOLDER] [--repetitions N]
 //
@@ -12,6 +14,7 @@
 // time, whose pages are then backed.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "BenchFiles.h"
 #include "BmpHeader.h"
 #include "BufferedReader.h"
+#include "DecodeWith.h"
 #include "MachineLoad.h"
 #include "Options.h"
 #include "PixelConverter.h"
@@ -37,6 +41,31 @@ constexpr int kConversionsPerSample = 4000;
 std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
+}
+
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(a.Row(y), b.Row(y), sizeof(Pixel) * static_cast<std::size_t>(a.Width())) != 0) return false;
+    }
+    return true;
+}
+
+// Whether the whole file decodes to the same pixels at every level and
+// thread count as at the highest level on one thread; names those that differ.
+bool LevelsAgree(const BenchFile& file, const std::vector<std::uint8_t>& bytes) {
+    constexpr unsigned kThreadCounts[] = {1, 2, 3, 8, bmp::kAutomaticThreads};
+    MemorySource source(bytes);
+    const PixelBuffer reference = bmp::DecodeBmpWith(source, {}, bmp::Instructions::UpToAvx512, 1);
+    bool agree = true;
+    for (const auto& [name, level] : kLevels) {
+        for (const unsigned threads : kThreadCounts) {
+            if (SamePixels(reference, bmp::DecodeBmpWith(source, {}, level, threads))) continue;
+            std::printf("  %s: other pixels %s on %u threads (0: automatic)\n", file.label.c_str(), name, threads);
+            agree = false;
+        }
+    }
+    return agree;
 }
 
 // Nanoseconds per pixel of one sample.
@@ -64,6 +93,10 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
 int Run(const BenchOptions& options) {
     const std::vector<BenchFile> files = EnsureBenchFiles(options.dataFolder);
     PrintMachineLoad("at the start");
+    bool agree = true;
+    for (const BenchFile& file : files) agree = LevelsAgree(file, ReadWhole(file.path)) && agree;
+    if (!agree) return 1;
+    std::printf("every file: the same pixels at every level, on 1, 2, 3, 8 and the automatic number of threads\n");
     std::printf("%d samples per level, taking turns; medians in ns per pixel, and each over the first level's\n",
                 options.count);
     std::printf("  %-18s %16s %16s %16s\n", "encoding", kLevels[0].first, kLevels[1].first, kLevels[2].first);
