@@ -120,7 +120,7 @@ struct Conversions {
                                                       std::size_t count, Pixel* out) {
         const NibbleRegisters palette(format.palette_);
         std::size_t i = 0;
-        for (; i + 32 <= count; i += 32) palette.Write(stored + i / 2, out + i);
+        for (; i + 32 <= count; i += 32) palette.Write32(stored + i / 2, out + i);
         Indexed<1, 2>(format, stored + i / 2, count - i, out + i);
     }
 #endif
