@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PendingBackground.h"
 #include "RowWriters.h"
 
 namespace {
@@ -98,6 +99,10 @@ void CopyBlocks(const PixelSurface& to, std::int32_t toScale, const PixelSurface
 
 }  // namespace
 
+TCanvas::TCanvas() : background_(std::make_unique<PendingBackground>()) {}
+
+TCanvas::~TCanvas() = default;
+
 void TCanvas::Bind(PixelSurface surface, std::int32_t scale) noexcept {
     Unbind();
     surface_ = surface;
@@ -106,17 +111,17 @@ void TCanvas::Bind(PixelSurface surface, std::int32_t scale) noexcept {
 
 void TCanvas::BindErased(PixelSurface surface, Pixel background, std::int32_t scale) noexcept {
     Bind(surface, scale);
-    background_.Start(surface, background, scale_);
+    background_->Start(surface, background, scale_);
 }
 
 void TCanvas::Unbind() noexcept {
-    background_.FillAll();
+    background_->FillAll();
     surface_ = {};
     scale_ = 1;
 }
 
 const PixelSurface& TCanvas::Surface() const noexcept {
-    background_.FillAll();
+    background_->FillAll();
     return surface_;
 }
 
@@ -136,8 +141,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
                            BlocksCovering(to.height, toScale));
     if (columns.length <= 0 || rows.length <= 0) return;
     // The source may be this very surface, or another still waiting for its background.
-    sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
-    background_.Cover(Placed(columns.to, rows.to, columns, rows));
+    sourceCanvas.background_->FillUnder(Placed(columns.from, rows.from, columns, rows));
+    background_->Cover(Placed(columns.to, rows.to, columns, rows));
 
     if (fromScale == toScale) {
         const Span surfaceColumns = SurfaceSpan(columns, toScale, from.width, to.width);
