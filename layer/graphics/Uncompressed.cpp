@@ -19,8 +19,8 @@ namespace {
 // thread alone.
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 22;
 
-// More threads than this gained nothing: the load is then bound by the
-// memory's bandwidth and the kernel's handing out of fresh pages.
+// More threads than this do not pay: the load is then bound by the memory's
+// bandwidth and the kernel's handing out of fresh pages.
 constexpr unsigned kMaxThreads = 8;
 
 // The rows a thread takes at a time come to about this many stored bytes:
