@@ -54,19 +54,22 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
 // them shorter than the others.
 inline constexpr unsigned kSeveralThreads = 3;
 
+inline constexpr bmp::Instructions kEveryLevel[] = {bmp::Instructions::UpToSse2, bmp::Instructions::UpToAvx2,
+                                                    bmp::Instructions::UpToAvx512};
+
 // Decodes with all the conversions this processor has on one thread, and
-// checks that those up to SSE2 alone, those up to AVX2, and the rows shared
-// among several threads give the same picture.
+// checks that every level of instructions, on one thread and on several,
+// gives the same picture.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
-    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
-    const auto expectSame = [&](const PixelBuffer& other, const char* what) {
-        EXPECT_TRUE(fastest.Width() == other.Width() && PixelsOf(fastest) == PixelsOf(other))
-            << what << " show another picture";
-    };
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToSse2, 1), "the conversions up to SSE2");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx2, 1), "the conversions up to AVX2");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, kSeveralThreads),
-               "the rows shared among threads");
-    return fastest;
+    PixelBuffer all = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
+    for (const bmp::Instructions level : kEveryLevel) {
+        for (const unsigned threads : {1u, kSeveralThreads}) {
+            if (level == bmp::Instructions::UpToAvx512 && threads == 1) continue;  // `all` itself
+            const PixelBuffer other = bmp::DecodeBmpWith(source, limits, level, threads);
+            EXPECT_TRUE(all.Width() == other.Width() && PixelsOf(all) == PixelsOf(other))
+                << "level " << static_cast<int>(level) << " on " << threads << " threads shows another picture";
+        }
+    }
+    return all;
 }
