@@ -14,4 +14,4 @@ inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 
 // The colour as the screen shows it now, in the canvas's pixel layout.
-Pixel ColorToPixel(TColor color);
+Pixel ColourToPixel(TColor colour);
