@@ -1,7 +1,7 @@
 // The picture reader on arbitrary bytes: it must refuse them with one of its
 // errors or decode them, never crash, read or write out of bounds, or hang;
-// and its portable conversions, those up to AVX2, and the rows shared among
-// several threads must show what its fastest ones show on one thread.
+// and its conversions up to SSE2, those up to AVX2, and the rows shared
+// among several threads must show what all it has shows on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BmpLimits limits{.maxPixels = std::uint64_t{1} << 18};
     PixelBuffer fastest;
     try {
-        fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
+        fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
     } catch (const Exception&) {
         return 0;  // refused with one of the reader's errors: fine
     }
     if (fastest.Width() < 0 || fastest.Height() < 0) __builtin_trap();
     try {
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1))) __builtin_trap();
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Avx2, 1))) __builtin_trap();
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads)))
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToSse2, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx2, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, kSeveralThreads)))
             __builtin_trap();
     } catch (const Exception&) {
         __builtin_trap();  // the same bytes, refused the second time

@@ -1,6 +1,9 @@
 // Conversion benchmark: the reader's conversions alone, at each level of
-// instructions (portable, up to AVX2, the fastest this processor has), on
-// the pixel data of the load benchmark's 20000 x 2000 files, on one thread.
+// instructions (up to SSE2, up to AVX2, up to AVX-512, each as far as this
+// processor has them), on the pixel data of the load benchmark's
+// 20000 x 2000 files, on one thread. First it checks that every level, on
+// one thread and on several, shows the same pixels of each file, and ends
+// with status 1 where one does not.
 //
 //   conversions_bench [--data FOLDER] [--repetitions N]
 //
@@ -11,6 +14,7 @@
 // time, whose pages are then backed.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -18,17 +22,18 @@
 #include "BenchFiles.h"
 #include "BmpHeader.h"
 #include "BufferedReader.h"
+#include "DecodeWith.h"
 #include "MachineLoad.h"
 #include "Options.h"
-#include "PixelRows.h"
+#include "PixelConverter.h"
 #include "RunLength.h"
 #include "Stats.h"
 
 namespace {
 
-constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"portable", bmp::Instructions::Portable},
-                                                                 {"AVX2", bmp::Instructions::Avx2},
-                                                                 {"fastest", bmp::Instructions::Fastest}};
+constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"up to SSE2", bmp::Instructions::UpToSse2},
+                                                                 {"up to AVX2", bmp::Instructions::UpToAvx2},
+                                                                 {"up to AVX-512", bmp::Instructions::UpToAvx512}};
 constexpr std::size_t kStoredBytes = std::size_t{32} << 10;
 constexpr std::size_t kMostPixels = std::size_t{32} << 10;
 constexpr int kConversionsPerSample = 4000;
@@ -38,6 +43,31 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(a.Row(y), b.Row(y), sizeof(Pixel) * static_cast<std::size_t>(a.Width())) != 0) return false;
+    }
+    return true;
+}
+
+// Whether the whole file decodes to the same pixels at every level and
+// thread count as at the highest level on one thread; names those that differ.
+bool LevelsAgree(const BenchFile& file, const std::vector<std::uint8_t>& bytes) {
+    constexpr unsigned kThreadCounts[] = {1, 2, 3, 8, bmp::kAutomaticThreads};
+    MemorySource source(bytes);
+    const PixelBuffer reference = bmp::DecodeBmpWith(source, {}, bmp::Instructions::UpToAvx512, 1);
+    bool agree = true;
+    for (const auto& [name, level] : kLevels) {
+        for (const unsigned threads : kThreadCounts) {
+            if (SamePixels(reference, bmp::DecodeBmpWith(source, {}, level, threads))) continue;
+            std::printf("  %s: other pixels %s on %u threads (0: automatic)\n", file.label.c_str(), name, threads);
+            agree = false;
+        }
+    }
+    return agree;
+}
+
 // Nanoseconds per pixel of one sample.
 double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, bmp::Instructions level,
               PixelBuffer& picture, std::vector<Pixel>& out) {
@@ -45,14 +75,15 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
     const auto start = std::chrono::steady_clock::now();
     double pixels = 0;
     if (info.coding == bmp::BmpInfo::Coding::Rle8 || info.coding == bmp::BmpInfo::Coding::Rle4) {
-        bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, std::size_t{1} << 20);
+        bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, bmp::kStreamBufferBytes);
         bmp::DecodeRunLength(data, info, level, picture);
         pixels = static_cast<double>(info.width) * static_cast<double>(info.height);
     } else {
-        const bmp::PixelRows rows(info, level);
-        const std::size_t count = std::min(kStoredBytes / rows.GroupBytes() * rows.PixelsPerGroup(), kMostPixels);
+        const bmp::PixelConverter converter(info, level);
+        const std::size_t count =
+            std::min(kStoredBytes / converter.GroupBytes() * converter.PixelsPerGroup(), kMostPixels);
         for (int k = 0; k < kConversionsPerSample; ++k) {
-            rows.Convert(bytes.data() + info.pixelDataBegin, count, out.data());
+            converter.Convert(bytes.data() + info.pixelDataBegin, count, out.data());
             pixels += static_cast<double>(count);
         }
     }
@@ -62,7 +93,11 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
 int Run(const BenchOptions& options) {
     const std::vector<BenchFile> files = EnsureBenchFiles(options.dataFolder);
     PrintMachineLoad("at the start");
-    std::printf("%d samples per level, taking turns; medians in ns per pixel, and over the portable code's\n",
+    bool agree = true;
+    for (const BenchFile& file : files) agree = LevelsAgree(file, ReadWhole(file.path)) && agree;
+    if (!agree) return 1;
+    std::printf("every file: the same pixels at every level, on 1, 2, 3, 8 and the automatic number of threads\n");
+    std::printf("%d samples per level, taking turns; medians in ns per pixel, and each over the first level's\n",
                 options.count);
     std::printf("  %-18s %16s %16s %16s\n", "encoding", kLevels[0].first, kLevels[1].first, kLevels[2].first);
     std::vector<Pixel> out(kMostPixels);

@@ -5,15 +5,15 @@
 
 namespace {
 
-constexpr TColor SystemColorFlag = 0xFF000000;
+constexpr TColor kSystemColourFlag = 0xFF000000;
 
 }  // namespace
 
-Pixel ColorToPixel(TColor color) {
-    if ((color & SystemColorFlag) != SystemColorFlag) {
-        return OpaquePixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+Pixel ColourToPixel(TColor colour) {
+    if ((colour & kSystemColourFlag) != kSystemColourFlag) {
+        return OpaquePixel(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     }
     const QPalette palette = QGuiApplication::palette();
-    const QPalette::ColorRole role = color == clWindowText ? QPalette::WindowText : QPalette::Button;
+    const QPalette::ColorRole role = colour == clWindowText ? QPalette::WindowText : QPalette::Button;
     return palette.color(QPalette::Active, role).rgb();
 }

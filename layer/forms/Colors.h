@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Canvas.h"
+#include "Pixel.h"
 
 // A colour as a form description gives it: 0x00BBGGRR, or one of the
 // system's colours (high byte 0xFF), which follow the desktop's palette.
@@ -14,4 +14,4 @@ inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 
 // The colour as the screen shows it now, in the canvas's pixel layout.
-Pixel ColorToPixel(TColor color);
+Pixel ColourToPixel(TColor colour);

@@ -95,7 +95,7 @@ void TForm::SetFont(const TFont& font) {
     shown.setStrikeOut((font.Style & fsStrikeOut) != 0);
     window_->setFont(shown);
     QPalette palette = window_->palette();
-    const QColor text = QColor::fromRgb(ColorToPixel(font.Color));
+    const QColor text = QColor::fromRgb(ColourToPixel(font.Color));
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::ButtonText, text);
     window_->setPalette(palette);
@@ -178,7 +178,7 @@ void TForm::FocusFirstControl() {
 
 std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept {
     paintPending_ = false;
-    canvas_.BindErased(surface, ColorToPixel(color_) | kOpaque, scale);
+    canvas_.BindErased(surface, ColourToPixel(color_) | kOpaque, scale);
     std::exception_ptr error;
     try {
         if (OnPaint) OnPaint(this);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BlockRows.h"
+#include "PendingBackground.h"
+#include "RowWriters.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ void CopyPixels(const PixelSurface& to, const PixelSurface& from, const Span& co
     Pixel* destRow = to.bits + rows.to * to.stride + columns.to;
     const auto count = static_cast<std::size_t>(columns.length);
     if (from.bits != to.bits) {  // surfaces here are either the same or apart
-        const Stores stores = StoresFor(to);
+        const bmp::Stores stores = bmp::StoresFor(to);
         for (std::int64_t row = 0; row < rows.length; ++row)
-            CopyRow(destRow + row * to.stride, sourceRow + row * from.stride, count, stores);
-        FinishStores(stores);
+            bmp::CopyRow(destRow + row * to.stride, sourceRow + row * from.stride, count, stores);
+        bmp::FinishStores(stores);
         return;
     }
     // A surface copied onto itself: from the bottom row up when the copy goes
@@ -85,18 +86,22 @@ void CopyBlocks(const PixelSurface& to, std::int32_t toScale, const PixelSurface
                 const Span& columns, const Span& rows) {
     const std::int64_t destLeft = columns.to * toScale;
     const std::int64_t width = std::min(columns.length * toScale, std::int64_t{to.width} - destLeft);
-    const Stores stores = StoresFor(to);
+    const bmp::Stores stores = bmp::StoresFor(to);
     for (std::int64_t row = 0; row < rows.length; ++row) {
         const std::int64_t destTop = (rows.to + row) * toScale;
-        const BlockRows out{to.bits + destTop * to.stride + destLeft, to.stride,
-                            std::min<std::int64_t>(toScale, to.height - destTop), width};
-        WriteBlocks(out, from.bits + (rows.from + row) * fromScale * from.stride + columns.from * fromScale, fromScale,
-                    toScale, stores);
+        const bmp::BlockRows out{to.bits + destTop * to.stride + destLeft, to.stride,
+                                 std::min<std::int64_t>(toScale, to.height - destTop), width};
+        bmp::WriteBlocks(out, from.bits + (rows.from + row) * fromScale * from.stride + columns.from * fromScale,
+                         fromScale, toScale, stores);
     }
-    FinishStores(stores);
+    bmp::FinishStores(stores);
 }
 
 }  // namespace
+
+TCanvas::TCanvas() : background_(std::make_unique<PendingBackground>()) {}
+
+TCanvas::~TCanvas() = default;
 
 void TCanvas::Bind(PixelSurface surface, std::int32_t scale) noexcept {
     Unbind();
@@ -106,17 +111,17 @@ void TCanvas::Bind(PixelSurface surface, std::int32_t scale) noexcept {
 
 void TCanvas::BindErased(PixelSurface surface, Pixel background, std::int32_t scale) noexcept {
     Bind(surface, scale);
-    background_.Start(surface, background, scale_);
+    background_->Start(surface, background, scale_);
 }
 
 void TCanvas::Unbind() noexcept {
-    background_.FillAll();
+    background_->FillAll();
     surface_ = {};
     scale_ = 1;
 }
 
 const PixelSurface& TCanvas::Surface() const noexcept {
-    background_.FillAll();
+    background_->FillAll();
     return surface_;
 }
 
@@ -136,8 +141,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRe
                            BlocksCovering(to.height, toScale));
     if (columns.length <= 0 || rows.length <= 0) return;
     // The source may be this very surface, or another still waiting for its background.
-    sourceCanvas.background_.FillUnder(Placed(columns.from, rows.from, columns, rows));
-    background_.Cover(Placed(columns.to, rows.to, columns, rows));
+    sourceCanvas.background_->FillUnder(Placed(columns.from, rows.from, columns, rows));
+    background_->Cover(Placed(columns.to, rows.to, columns, rows));
 
     if (fromScale == toScale) {
         const Span surfaceColumns = SurfaceSpan(columns, toScale, from.width, to.width);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "PendingBackground.h"
 #include "Pixel.h"
 #include "Rect.h"
+
+class PendingBackground;
 
 // A drawing surface. It draws on whatever surface its owner binds to it; an
 // unbound canvas has no pixels and copies nothing.
@@ -15,6 +17,11 @@
 // unbound, or under a drawing or a read before that needs it.
 class TCanvas {
 public:
+    TCanvas();
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
     // Copies the part of `source` (a rectangle of sourceCanvas) that lies inside
     // the source surface to the matching part of `dest`, canvas pixel for
     // canvas pixel, each read at its block's top-left surface pixel;
@@ -37,6 +44,7 @@ public:
 private:
     PixelSurface surface_;
     std::int32_t scale_ = 1;
-    // Filling it in changes no pixel that the canvas shows, so const reads may.
-    mutable PendingBackground background_;
+    // Filling it in changes no pixel that the canvas shows, so const reads
+    // may. Never null.
+    std::unique_ptr<PendingBackground> background_;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "BlockRows.h"
+#include "RowWriters.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ void PendingBackground::Fill(const TRect& area) const noexcept {
     const std::int64_t right = std::min<std::int64_t>(std::int64_t{area.Right} * scale_, surface_.width);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{area.Bottom} * scale_, surface_.height);
     const auto width = static_cast<std::size_t>(right - left);
-    const Stores stores = StoresFor(surface_);
+    const bmp::Stores stores = bmp::StoresFor(surface_);
     for (std::int64_t row = top; row < bottom; ++row)
-        FillRow(surface_.bits + row * surface_.stride + left, colour_, width, stores);
-    FinishStores(stores);
+        bmp::FillRow(surface_.bits + row * surface_.stride + left, colour_, width, stores);
+    bmp::FinishStores(stores);
 }

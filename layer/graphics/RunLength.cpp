@@ -1,23 +1,13 @@
 #include "RunLength.h"
 
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
 
-#include "IndexLookup.h"
+#include "Processor.h"
+#include "RunLengthPixels.h"
 
 namespace bmp {
 
 namespace {
-
-// Runs and absolute blocks far from the row's end are written beyond their
-// length, in whole steps, which takes fewer steps and spares the processor
-// guessing where they end: runs of up to kShortRun pixels as kShortRun
-// pixels, whatever their length. The pixels past an op's end (at most
-// kOverhang) are overwritten by a later op or the row's end, or set back to
-// zero by Finish.
-constexpr std::size_t kShortRun = 64;
-constexpr std::size_t kOverhang = kShortRun;
 
 // The longest op: an absolute block of 255 indices, padded to 16 bits. In
 // the fast path every op starts at least this many bytes before the end of
@@ -28,146 +18,14 @@ constexpr std::size_t kRoomBytes = 2 + 256;
 
 // Asks for the picture's memory a kilobyte past `out` to be fetched for
 // writing, so that the stores to come find it in the cache: the processor's
-// own prefetcher keeps up with the ops' overlapping, unaligned stores less
-// well (bench/README.md has the figures). The address is formed as an
+// own prefetcher keeps up less well with the ops' overlapping, unaligned
+// stores. The address is formed as an
 // integer, since it may lie past the picture, where the hint is dropped: a
 // prefetch never faults.
 void PrefetchForWriting(const Pixel* out) noexcept {
     constexpr std::uintptr_t kAheadBytes = 1024;
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAheadBytes), 1);
 }
-
-std::size_t RoundedUp(std::size_t count, std::size_t step) noexcept { return (count + step - 1) / step * step; }
-
-// `count` pixels alternating between two colours (which may be one), `first`
-// first: in stores of several pixels, the last of which may overlap the one
-// before, so that a run takes few steps whatever its length.
-void FillAlternating(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
-    const Pixel pattern[9] = {first, second, first, second, first, second, first, second, first};
-    const Pixel* ending = pattern + count % 2;  // the last pixels' phase
-    if (count >= 8) {
-        for (std::size_t i = 0; i + 8 <= count; i += 8) std::memcpy(out + i, pattern, 8 * sizeof(Pixel));
-        std::memcpy(out + count - 8, ending, 8 * sizeof(Pixel));
-    } else if (count >= 4) {
-        std::memcpy(out, pattern, 4 * sizeof(Pixel));
-        std::memcpy(out + count - 4, ending, 4 * sizeof(Pixel));
-    } else {
-        for (std::size_t i = 0; i < count; ++i) out[i] = pattern[i];
-    }
-}
-
-// The pixels of an absolute block's `count` indices, exactly. RLE4 packs two
-// indices in a byte, the first in its high bits.
-template <bool kFourBit>
-void ExactBlock(const Palette& palette, const std::uint8_t* bytes, std::size_t count, Pixel* out) noexcept {
-    if (!kFourBit) return LookUpIndices8(palette, bytes, count, out);
-    for (std::size_t i = 0; i < count; ++i) out[i] = palette[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F];
-}
-
-// The two pixels that a byte of the data stands for, the first in the low
-// half: in a run, its colour twice (RLE8) or the colours of its two indices
-// (RLE4), which is also what a byte of an RLE4 block shows.
-template <bool kFourBit>
-class BytePixels {
-public:
-    explicit BytePixels(const Palette& palette) noexcept {
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            const Pixel first = palette[kFourBit ? byte >> 4 : byte], second = palette[kFourBit ? byte & 0x0F : byte];
-            pairs_[byte] = std::uint64_t{second} << 32 | first;
-        }
-    }
-    std::uint64_t operator[](std::uint8_t byte) const noexcept { return pairs_[byte]; }
-
-private:
-    std::uint64_t pairs_[256];
-};
-
-// How the fast path writes a run of `count` pixels of the byte `value`, and
-// an absolute block of `count` pixels: all of them, and up to kOverhang past
-// them.
-template <bool kFourBit>
-class PortablePixels {
-public:
-    explicit PortablePixels(const Palette& palette) noexcept : palette_(palette), bytePixels_(palette) {}
-
-    void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
-        const std::uint64_t two = bytePixels_[value];
-        if (count <= kShortRun) {
-            const std::uint64_t pattern[4] = {two, two, two, two};
-            for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(out + i, pattern, sizeof pattern);
-        } else {
-            FillAlternating(out, RoundedUp(count, 8), static_cast<Pixel>(two), static_cast<Pixel>(two >> 32));
-        }
-    }
-
-    void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
-        if (!kFourBit) return LookUpIndices8(palette_, bytes, RoundedUp(count, 8), out);
-        for (std::size_t i = 0; i < count; i += 2) {
-            const std::uint64_t two = bytePixels_[bytes[i / 2]];
-            std::memcpy(out + i, &two, sizeof two);
-        }
-    }
-
-private:
-    const Palette& palette_;
-    BytePixels<kFourBit> bytePixels_;
-};
-
-#if defined(PANORAMA_AVX512)
-// The same for RLE8 with AVX-512: runs in steps of 64 pixels, four 512-bit
-// stores, and blocks in steps of 32, looked up in the colour table's registers.
-class Avx512Rle8Pixels {
-public:
-    PANORAMA_TARGET_AVX512 explicit Avx512Rle8Pixels(const Palette& palette) noexcept
-        : registers_(palette), bytePixels_(palette) {}
-
-    PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
-        const __m512i pattern = _mm512_set1_epi64(static_cast<long long>(bytePixels_[value]));
-        for (std::size_t i = 0; i < count; i += kShortRun) {
-            for (std::size_t k = 0; k < kShortRun; k += 16) _mm512_storeu_si512(out + i + k, pattern);
-        }
-    }
-
-    PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
-        for (std::size_t i = 0; i < count; i += 32) {
-            registers_.Write8(bytes + i, out + i);
-            registers_.Write8(bytes + i + 16, out + i + 16);
-        }
-    }
-
-private:
-    PaletteRegisters registers_;
-    BytePixels<false> bytePixels_;
-};
-
-// The same for RLE4 in 256-bit registers alone, which keep the core at its
-// full clock: runs in steps of 64 pixels, eight stores, and blocks in steps
-// of 32 (16 bytes).
-class Avx512Rle4Pixels {
-public:
-    PANORAMA_TARGET_AVX512 explicit Avx512Rle4Pixels(const Palette& palette) noexcept
-        : registers_(palette), bytePixels_(palette) {}
-
-    PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
-        const __m256i pattern = _mm256_set1_epi64x(static_cast<long long>(bytePixels_[value]));
-        for (std::size_t i = 0; i < count; i += kShortRun) {
-            for (std::size_t k = 0; k < kShortRun; k += 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + k), pattern);
-        }
-    }
-
-    PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
-        for (std::size_t i = 0; i < count; i += 32) registers_.Write(bytes + i / 2, out + i);
-    }
-
-private:
-    NibbleRegisters registers_;
-    BytePixels<true> bytePixels_;
-};
-
-template <bool kFourBit>
-using Avx512Pixels = std::conditional_t<kFourBit, Avx512Rle4Pixels, Avx512Rle8Pixels>;
-#endif
 
 // The position of the next pixel, in the order the data stores them: row 0
 // is the picture's bottom row. `x` never passes the width.
@@ -369,18 +227,19 @@ PANORAMA_TARGET_AVX512 std::size_t DecodeAvx512(RunLengthDecoder& decoder, std::
 }
 #endif
 
+// The fast path's variants, best first, for Pick.
 template <bool kFourBit>
-FastDecode FastDecodeFor([[maybe_unused]] Instructions instructions) {
+constexpr Variant<FastDecode> kFastDecodes[] = {
 #if defined(PANORAMA_AVX512)
-    if (instructions == Instructions::Fastest && HasAvx512()) return DecodeAvx512<kFourBit>;
+    {Extension::Avx512, DecodeAvx512<kFourBit>},
 #endif
-    return DecodePortable<kFourBit>;
-}
+    {Extension::None, DecodePortable<kFourBit>},
+};
 
 template <bool kFourBit>
 void Decode(BufferedReader& data, const BmpInfo& info, Instructions instructions, PixelBuffer& picture) {
     RunLengthDecoder decoder(info, picture);
-    const FastDecode fast = FastDecodeFor<kFourBit>(instructions);
+    const FastDecode fast = Pick(kFastDecodes<kFourBit>, instructions);
     // Whole buffers the fast way, but for their last ops, which go with the
     // next buffer; fewer than kRoomBytes left is the end of the data, where
     // ops may be cut short.

@@ -92,48 +92,8 @@ PANORAMA_TARGET_AVX2 void ConvertWords16Avx2(const std::array<ShortScale, 3>& sc
     }
     ConvertWords16(scales, stored + 2 * i, count - i, out + i);
 }
-#else
-void ConvertWords16Avx2(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
-                        Pixel* out) noexcept {
-    ConvertWords16(scales, stored, count, out);
-}
 #endif
 
-#if defined(__SSE2__)
-namespace {
-
-// The two pixels whose 6 bytes begin the 8 of `bytes`: the first pixel's 3
-// bytes stay, the second's move up by one, and alpha fills the top byte of
-// each.
-std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
-    constexpr std::uint64_t kOpaquePair = std::uint64_t{kOpaque} << 32 | kOpaque;
-    return (bytes & 0xFFFFFF) | (bytes << 8 & 0xFFFFFF00000000) | kOpaquePair;
-}
-
-}  // namespace
-
-// Plain SSE2 has no byte shuffle to spread 3-byte pixels with, nor one
-// that gathers every third word, as NEON vectorises the loop after the #else.
-// So eight pixels a step, from four loads of 8 bytes 6 bytes apart, which
-// the vectoriser pairs into 128-bit registers for the same shift, masks and
-// stores: GCC within a step, clang two steps at a time. The last load reads
-// 2 bytes past the eighth pixel, so a step needs a ninth after it; the last
-// pixels go one by one. The pairs are copied by the builtin, a register's
-// worth at a time: clang vectorises no loop around std::memcpy, which
-// _FORTIFY_SOURCE wraps in a checked call, and one copy of all four left
-// GCC 14 storing them on the stack besides.
-void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
-    std::size_t i = 0;
-    PANORAMA_VECTORISE(2)
-    for (; i + 9 <= count; i += 8, stored += 24) {
-        std::uint64_t pairs[4];
-        for (std::size_t k = 0; k < 4; ++k) pairs[k] = PixelPair(Load64(stored + 6 * k));
-        __builtin_memcpy(out + i, pairs, 16);
-        __builtin_memcpy(out + i + 4, pairs + 2, 16);
-    }
-    for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
-}
-#else
 // Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
 // NEON vectorises it with its loads that gather every third word into one
 // register and its stores that interleave four; a processor without vectors
@@ -149,7 +109,6 @@ void ConvertRgb24(const std::uint8_t* stored, std::size_t count, Pixel* out) noe
     }
     for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
 }
-#endif
 
 namespace {
 
@@ -163,11 +122,44 @@ namespace {
 void ConvertRgb32(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept { Rgb32Loop(stored, count, out); }
 
 #if defined(PANORAMA_X86)
+namespace {
+
+// The two pixels whose 6 bytes begin the 8 of `bytes`: the first pixel's 3
+// bytes stay, the second's move up by one, and alpha fills the top byte of
+// each.
+PANORAMA_TARGET_SSE2 std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
+    constexpr std::uint64_t kOpaquePair = std::uint64_t{kOpaque} << 32 | kOpaque;
+    return (bytes & 0xFFFFFF) | (bytes << 8 & 0xFFFFFF00000000) | kOpaquePair;
+}
+
+}  // namespace
+
+// Plain SSE2 has no byte shuffle to spread 3-byte pixels with, nor one
+// that gathers every third word, as NEON vectorises ConvertRgb24 with.
+// So eight pixels a step, from four loads of 8 bytes 6 bytes apart, which
+// the vectoriser pairs into 128-bit registers for the same shift, masks and
+// stores: GCC within a step, clang two steps at a time. The last load reads
+// 2 bytes past the eighth pixel, so a step needs a ninth after it; the last
+// pixels go one by one. The pairs are copied by the builtin, a register's
+// worth at a time: clang vectorises no loop around std::memcpy, which
+// _FORTIFY_SOURCE wraps in a checked call, and one copy of all four left
+// GCC 14 storing them on the stack besides.
+PANORAMA_TARGET_SSE2 void ConvertRgb24Sse2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
+    std::size_t i = 0;
+    PANORAMA_VECTORISE(2)
+    for (; i + 9 <= count; i += 8, stored += 24) {
+        std::uint64_t pairs[4];
+        for (std::size_t k = 0; k < 4; ++k) pairs[k] = PixelPair(Load64(stored + 6 * k));
+        __builtin_memcpy(out + i, pairs, 16);
+        __builtin_memcpy(out + i + 4, pairs + 2, 16);
+    }
+    for (; i < count; ++i, stored += 3) out[i] = OpaquePixel(stored[2], stored[1], stored[0]);
+}
+
 // Four pixels from each 16 bytes loaded, of which the first 12 are theirs:
 // one shuffle spreads them into lanes and the alpha goes on top. A load
 // never reaches past the last pixel, so the last pixels go the scalar way.
-__attribute__((target("ssse3"))) void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count,
-                                                        Pixel* out) noexcept {
+PANORAMA_TARGET_SSSE3 void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
     std::size_t i = 0;
@@ -175,7 +167,7 @@ __attribute__((target("ssse3"))) void ConvertRgb24Ssse3(const std::uint8_t* stor
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
     }
-    ConvertRgb24(stored + 3 * i, count - i, out + i);
+    ConvertRgb24Sse2(stored + 3 * i, count - i, out + i);
 }
 
 // Eight pixels from each 32 bytes loaded, of which the first 24 are theirs:
@@ -197,16 +189,6 @@ PANORAMA_TARGET_AVX2 void ConvertRgb24Avx2(const std::uint8_t* stored, std::size
 
 PANORAMA_TARGET_AVX2 void ConvertRgb32Avx2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     Rgb32Loop(stored, count, out);
-}
-#else
-void ConvertRgb24Ssse3(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
-    ConvertRgb24(stored, count, out);
-}
-void ConvertRgb24Avx2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
-    ConvertRgb24(stored, count, out);
-}
-void ConvertRgb32Avx2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
-    ConvertRgb32(stored, count, out);
 }
 #endif
 

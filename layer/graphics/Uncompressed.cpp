@@ -6,17 +6,12 @@
 #include <thread>
 
 #include "BufferedReader.h"
-#include "DecodeWith.h"
-#include "PixelRows.h"
+#include "PixelConverter.h"
 #include "SharedWork.h"
 
 namespace bmp {
 
 namespace {
-
-// Each thread streams through a buffer of this size, so that a load needs
-// little memory beyond the picture itself.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 // A thread for every this many pixels: below it, starting a thread and
 // waiting for it to be scheduled costs more than it saves on a busy
@@ -24,8 +19,8 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 // thread alone.
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 22;
 
-// More threads than this gained nothing: the load is then bound by the
-// memory's bandwidth and the kernel's handing out of fresh pages.
+// More threads than this do not pay: the load is then bound by the memory's
+// bandwidth and the kernel's handing out of fresh pages.
 constexpr unsigned kMaxThreads = 8;
 
 // The rows a thread takes at a time come to about this many stored bytes:
@@ -42,7 +37,7 @@ unsigned AvailableProcessors() noexcept {
 
 // Stored rows [first, last), whose bytes `data` begins with. Stops at the
 // end of the data, after its last whole pixel.
-void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelRows& format, std::uint64_t first,
+void DecodeRows(BufferedReader& data, const BmpInfo& info, const PixelConverter& format, std::uint64_t first,
                 std::uint64_t last, PixelBuffer& picture) {
     const std::uint64_t width = static_cast<std::uint64_t>(info.width);
     // The most pixels converted at once: whole groups that fit the buffer.
@@ -78,13 +73,13 @@ unsigned AutomaticThreads(std::uint64_t pixels) noexcept {
 
 void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions instructions, unsigned threads,
                         PixelBuffer& picture) {
-    const PixelRows format(info, instructions);  // read-only from here on: the threads share it
+    const PixelConverter format(info, instructions);  // read-only from here on: the threads share it
     const std::uint64_t rows = static_cast<std::uint64_t>(info.height);
     if (threads == kAutomaticThreads) {
         threads = AutomaticThreads(static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height));
     }
     if (threads <= 1) {
-        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kStreamBufferBytes);
         DecodeRows(data, info, format, 0, rows, picture);
         return;
     }
@@ -96,7 +91,7 @@ void DecodeUncompressed(ByteSource& source, const BmpInfo& info, Instructions in
     const std::uint64_t pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
     SharedWork work(pieces);
     work.Run(static_cast<unsigned>(std::min<std::uint64_t>(threads, pieces)), [&] {
-        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kBufferBytes);
+        BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kStreamBufferBytes);
         while (const std::optional<std::uint64_t> piece = work.Next()) {
             const std::uint64_t first = *piece * rowsPerPiece;
             const std::uint64_t last = std::min(rows, first + rowsPerPiece);

@@ -114,7 +114,7 @@ protected:
     // form's colour and then making `copies` onto a plain canvas of its size.
     QImage TwoPass(const std::vector<Copy>& copies, bool emptyPicture = false) {
         QImage expected(form_->ClientWidth(), form_->ClientHeight(), QImage::Format_RGB32);
-        expected.fill(ColorToPixel(kFormColor));
+        expected.fill(ColourToPixel(kFormColor));
         TCanvas canvas;
         canvas.Bind({reinterpret_cast<Pixel*>(expected.bits()), expected.width(), expected.height(),
                      expected.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))});

@@ -51,7 +51,7 @@ protected:
     static void ExpectStripAt(std::int32_t offset, std::int32_t pictureWidth = PictureWidth) {
         const QImage screen = OnScreen(*Form1);
         ASSERT_EQ(screen.width(), Form1->ClientWidth());
-        const Pixel background = ColorToPixel(Form1->Color()) & 0xFFFFFF;
+        const Pixel background = ColourToPixel(Form1->Color()) & 0xFFFFFF;
         for (std::int32_t y = 0; y < std::min(200, screen.height()); y += 7) {
             for (std::int32_t x = 0; x < screen.width(); ++x) {
                 const std::int64_t column = std::int64_t{x} + offset;

@@ -54,23 +54,26 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
 // them shorter than the others.
 inline constexpr unsigned kSeveralThreads = 3;
 
-// Decodes with the fastest conversions this processor has on one thread, and
-// checks that the portable ones alone, those up to AVX2, and the rows shared
-// among several threads give the same picture. A level takes only the code
-// this processor has: on one without the x86 vector paths (arm64, armhf) all
-// three levels run the portable code, so that their agreement there is the
-// portable code's with itself, and on one with AVX2 but not AVX-512 the
-// fastest is the AVX2 level again. The threads' rows are checked on every one.
+inline constexpr bmp::Instructions kEveryLevel[] = {bmp::Instructions::UpToSse2, bmp::Instructions::UpToAvx2,
+                                                    bmp::Instructions::UpToAvx512};
+
+// Decodes with all the conversions this processor has on one thread, and
+// checks that every level of instructions, on one thread and on several,
+// gives the same picture. A level takes only the code this processor has: on
+// one without the x86 vector paths (arm64, armhf) every level runs the
+// portable code, so that their agreement there is the portable code's with
+// itself, and on one with AVX2 but not AVX-512 the top level is the AVX2
+// code again. The threads' rows are checked on every processor.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
-    PixelBuffer fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, 1);
-    const auto expectSame = [&](const PixelBuffer& other, const char* what) {
-        EXPECT_TRUE(fastest.Width() == other.Width() && PixelsOf(fastest) == PixelsOf(other))
-            << what << " show another picture";
-    };
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Portable, 1), "the portable conversions");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Avx2, 1), "the conversions up to AVX2");
-    expectSame(bmp::DecodeBmpWith(source, limits, bmp::Instructions::Fastest, kSeveralThreads),
-               "the rows shared among threads");
-    return fastest;
+    PixelBuffer all = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
+    for (const bmp::Instructions level : kEveryLevel) {
+        for (const unsigned threads : {1u, kSeveralThreads}) {
+            if (level == bmp::Instructions::UpToAvx512 && threads == 1) continue;  // `all` itself
+            const PixelBuffer other = bmp::DecodeBmpWith(source, limits, level, threads);
+            EXPECT_TRUE(all.Width() == other.Width() && PixelsOf(all) == PixelsOf(other))
+                << "level " << static_cast<int>(level) << " on " << threads << " threads shows another picture";
+        }
+    }
+    return all;
 }

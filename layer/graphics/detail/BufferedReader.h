@@ -10,6 +10,10 @@
 
 namespace bmp {
 
+// The buffer that the pixel data streams through, one for each thread that
+// reads it, so that a load needs little memory beyond the picture itself.
+inline constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 20;
+
 // Reads a range of a source front to back through a buffer of bounded size.
 class BufferedReader {
 public:

@@ -67,6 +67,11 @@ public:
         const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
         _mm512_mask_storeu_epi32(out, lanes, Colours8(_mm_maskz_loadu_epi8(lanes, indices)));
     }
+    // 32 pixels of 8-bit indices.
+    PANORAMA_TARGET_AVX512 void Write32(const std::uint8_t* indices, Pixel* out) const noexcept {
+        Write8(indices, out);
+        Write8(indices + 16, out + 16);
+    }
 
 private:
     // Some instructions are written in their masked form with every lane
@@ -102,7 +107,7 @@ public:
     // first: the high halves shifted down into their own bytes, interleaved
     // with the low ones, and each byte widened to a lane, whose bits above
     // its index the permute ignores.
-    PANORAMA_TARGET_AVX512 void Write(const std::uint8_t* bytes, Pixel* out) const noexcept {
+    PANORAMA_TARGET_AVX512 void Write32(const std::uint8_t* bytes, Pixel* out) const noexcept {
         const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         const __m128i high = _mm_srli_epi16(packed, 4);
         const __m128i first = _mm_unpacklo_epi8(high, packed), second = _mm_unpackhi_epi8(high, packed);

@@ -20,8 +20,9 @@ public:
     // Runs `work` on `threads` threads at most, the calling one among them,
     // and returns once every one of them has finished. Where `work` throws
     // on any thread, Next gives nothing more, and once all have finished the
-    // first error is thrown again here. Where the system starts fewer
-    // threads, the ones it started do the whole job.
+    // error of the lowest-numbered thread that failed (the calling thread is
+    // number 0) is thrown again here, whichever failed first. Where the
+    // system starts fewer threads, the ones it started do the whole job.
     void Run(unsigned threads, const std::function<void()>& work);
 
 private:

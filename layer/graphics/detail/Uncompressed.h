@@ -9,6 +9,12 @@
 
 namespace bmp {
 
+// How many threads the conversion of uncompressed and bit-field rows may
+// spread over: automatic picks them by the picture's size and the
+// processors this process may run on; a number is taken as it is, for tests
+// that compare one thread with several. Run-length data always takes one.
+inline constexpr unsigned kAutomaticThreads = 0;
+
 // The threads that uncompressed or bit-field data of a picture of `pixels`
 // pixels is decoded on where the reader chooses (kAutomaticThreads).
 unsigned AutomaticThreads(std::uint64_t pixels) noexcept;

@@ -1,4 +1,4 @@
-#include "PixelRows.h"
+#include "PixelConverter.h"
 
 #include <cstring>
 
@@ -47,14 +47,16 @@ bool IsPlainRgb(const std::uint32_t masks[3]) noexcept {
 
 }  // namespace
 
-struct PixelConverters {
+struct Conversions {
+    using Converter = PixelConverter::Converter;
+
     // Indices, a unit of `UnitBytes` bytes and `UnitPixels` pixels at a time,
     // eight bytes of units a load: a copy of each unit's pixels, and few
     // loads besides.
     template <std::size_t UnitBytes, std::size_t UnitPixels>
-    static void Indexed(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+    static void Indexed(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
         constexpr std::size_t kUnitBits = 8 * UnitBytes, kUnitsPerLoad = 8 / UnitBytes;
-        const auto coloursOf = [colours = rows.unitColours_.data()](std::uint64_t unit) {
+        const auto coloursOf = [colours = format.unitColours_.data()](std::uint64_t unit) {
             return colours + (unit & ((std::uint64_t{1} << kUnitBits) - 1)) * UnitPixels;
         };
         constexpr std::size_t kUnitSize = sizeof(Pixel) * UnitPixels;
@@ -85,10 +87,10 @@ struct PixelConverters {
     }
 
     // 4-bit indices, sixteen at a time, the last few through the table of each byte's pixels.
-    PANORAMA_TARGET_AVX2 static void Indices4Avx2(const PixelRows& rows, const std::uint8_t* stored, std::size_t count,
-                                                  Pixel* out) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.palette_.data()));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.palette_.data() + 8));
+    PANORAMA_TARGET_AVX2 static void Indices4Avx2(const PixelConverter& format, const std::uint8_t* stored,
+                                                  std::size_t count, Pixel* out) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(format.palette_.data()));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(format.palette_.data() + 8));
         const __m128i nibble = _mm_set1_epi8(0x0F);
         std::size_t i = 0;
         for (; i + 16 <= count; i += 16) {
@@ -99,126 +101,139 @@ struct PixelConverters {
             Write4(low, high, _mm256_cvtepu8_epi32(indices), out + i);
             Write4(low, high, _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8)), out + i + 8);
         }
-        Indexed<1, 2>(rows, stored + i / 2, count - i, out + i);
+        Indexed<1, 2>(format, stored + i / 2, count - i, out + i);
     }
 #endif
 
 #if defined(PANORAMA_AVX512)
     // 8-bit indices, sixteen at a time.
-    PANORAMA_TARGET_AVX512 static void Indices8Avx512(const PixelRows& rows, const std::uint8_t* stored,
+    PANORAMA_TARGET_AVX512 static void Indices8Avx512(const PixelConverter& format, const std::uint8_t* stored,
                                                       std::size_t count, Pixel* out) {
-        const PaletteRegisters palette(rows.palette_);
+        const PaletteRegisters palette(format.palette_);
         std::size_t i = 0;
         for (; i + 16 <= count; i += 16) palette.Write8(stored + i, out + i);
         if (i < count) palette.Write8(stored + i, count - i, out + i);
     }
 
     // 4-bit indices, 32 at a time, the last few through the table of each byte's pixels.
-    PANORAMA_TARGET_AVX512 static void Indices4Avx512(const PixelRows& rows, const std::uint8_t* stored,
+    PANORAMA_TARGET_AVX512 static void Indices4Avx512(const PixelConverter& format, const std::uint8_t* stored,
                                                       std::size_t count, Pixel* out) {
-        const NibbleRegisters palette(rows.palette_);
+        const NibbleRegisters palette(format.palette_);
         std::size_t i = 0;
-        for (; i + 32 <= count; i += 32) palette.Write(stored + i / 2, out + i);
-        Indexed<1, 2>(rows, stored + i / 2, count - i, out + i);
+        for (; i + 32 <= count; i += 32) palette.Write32(stored + i / 2, out + i);
+        Indexed<1, 2>(format, stored + i / 2, count - i, out + i);
     }
 #endif
 
-    static void Direct16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertWords16(rows.scales_, stored, count, out);
+    // A conversion of a fixed layout, which needs nothing of the format.
+    template <auto kConvert>
+    static void Fixed(const PixelConverter&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        kConvert(stored, count, out);
     }
 
-    static void Direct16Avx2(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertWords16Avx2(rows.scales_, stored, count, out);
+    // 16 bits where each channel has a short scale.
+    template <auto kConvert>
+    static void Scaled16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        kConvert(format.scales_, stored, count, out);
     }
 
-    static void Table16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = rows.wordColours_[Load16(stored + 2 * i)];
+    static void Table16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = format.wordColours_[Load16(stored + 2 * i)];
     }
 
-    static void Masked16(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
+    static void Masked16(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        const Channel r(format.masks_[0]), g(format.masks_[1]), b(format.masks_[2]);
         for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load16(stored + 2 * i), r, g, b);
     }
 
-    static void Rgb24(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24(stored, count, out);
-    }
-
-    static void Rgb24Ssse3(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24Ssse3(stored, count, out);
-    }
-
-    static void Rgb24Avx2(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb24Avx2(stored, count, out);
-    }
-
-    static void Plain32(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb32(stored, count, out);
-    }
-
-    static void Plain32Avx2(const PixelRows&, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        ConvertRgb32Avx2(stored, count, out);
-    }
-
-    static void Masked32(const PixelRows& rows, const std::uint8_t* stored, std::size_t count, Pixel* out) {
-        const Channel r(rows.masks_[0]), g(rows.masks_[1]), b(rows.masks_[2]);
+    static void Masked32(const PixelConverter& format, const std::uint8_t* stored, std::size_t count, Pixel* out) {
+        const Channel r(format.masks_[0]), g(format.masks_[1]), b(format.masks_[2]);
         for (std::size_t i = 0; i < count; ++i) out[i] = FromMasks(Load32(stored + 4 * i), r, g, b);
     }
+
+    // The variants of each format's conversion, best first, for Pick. Where
+    // a format has other ways that its data decides, ConverterFor chooses
+    // among those.
+    static constexpr Variant<Converter> kIndices4[] = {
+#if defined(PANORAMA_AVX512)
+        {Extension::Avx512, Indices4Avx512},
+#endif
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Indices4Avx2},
+#endif
+        {Extension::None, Indexed<1, 2>},
+    };
+    // Null: through the tables of each byte's or pair's pixels.
+    static constexpr Variant<Converter> kIndices8[] = {
+#if defined(PANORAMA_AVX512)
+        {Extension::Avx512, Indices8Avx512},
+#endif
+        {Extension::None, nullptr},
+    };
+    static constexpr Variant<Converter> kScaled16[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Scaled16<ConvertWords16Avx2>},
+#endif
+        {Extension::None, Scaled16<ConvertWords16>},
+    };
+    static constexpr Variant<Converter> kRgb24[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Fixed<ConvertRgb24Avx2>},
+        {Extension::Ssse3, Fixed<ConvertRgb24Ssse3>},
+        {Extension::Sse2, Fixed<ConvertRgb24Sse2>},
+#endif
+        {Extension::None, Fixed<ConvertRgb24>},
+    };
+    static constexpr Variant<Converter> kRgb32[] = {
+#if defined(PANORAMA_X86)
+        {Extension::Avx2, Fixed<ConvertRgb32Avx2>},
+#endif
+        {Extension::None, Fixed<ConvertRgb32>},
+    };
 };
 
-PixelRows::PixelRows(const BmpInfo& info, Instructions instructions)
+PixelConverter::PixelConverter(const BmpInfo& info, Instructions instructions)
     : instructions_(instructions),
       groupBytes_(info.bitsPerPixel < 8 ? 1 : info.bitsPerPixel / 8),
       pixelsPerGroup_(info.bitsPerPixel < 8 ? 8 / info.bitsPerPixel : 1),
       masks_{info.redMask, info.greenMask, info.blueMask},
       convert_(ConverterFor(info)) {}
 
-PixelRows::Converter PixelRows::ConverterFor(const BmpInfo& info) {
+PixelConverter::Converter PixelConverter::ConverterFor(const BmpInfo& info) {
     switch (info.bitsPerPixel) {
-        case 1: unitColours_ = UnitColours(info.palette, 1, 1); return PixelConverters::Indexed<1, 8>;
+        case 1: unitColours_ = UnitColours(info.palette, 1, 1); return Conversions::Indexed<1, 8>;
         case 4:
             unitColours_ = UnitColours(info.palette, 4, 1);  // also for the row's last few in the vector paths
             palette_ = info.palette;
-#if defined(PANORAMA_AVX512)
-            if (Allows(Instructions::Fastest) && HasAvx512()) return PixelConverters::Indices4Avx512;
-#endif
-#if defined(PANORAMA_X86)
-            if (Allows(Instructions::Avx2) && HasAvx2()) return PixelConverters::Indices4Avx2;
-#endif
-            return PixelConverters::Indexed<1, 2>;
+            return Pick(Conversions::kIndices4, instructions_);
         case 8:
-#if defined(PANORAMA_AVX512)
-            if (Allows(Instructions::Fastest) && HasAvx512()) {
+            if (const Converter vector = Pick(Conversions::kIndices8, instructions_)) {
                 palette_ = info.palette;
-                return PixelConverters::Indices8Avx512;
+                return vector;
             }
-#endif
             if (PairsIndices(info)) {
                 unitColours_ = UnitColours(info.palette, 8, 2);
-                return PixelConverters::Indexed<2, 2>;
+                return Conversions::Indexed<2, 2>;
             }
             unitColours_.assign(info.palette.begin(), info.palette.end());
-            return PixelConverters::Indexed<1, 1>;
+            return Conversions::Indexed<1, 1>;
         case 16: {
             const Channel r(info.redMask), g(info.greenMask), b(info.blueMask);
             const auto red = FindShortScale(r), green = FindShortScale(g), blue = FindShortScale(b);
             if (red && green && blue) {
                 scales_ = {*red, *green, *blue};
-                return Allows(Instructions::Avx2) && HasAvx2() ? PixelConverters::Direct16Avx2
-                                                               : PixelConverters::Direct16;
+                return Pick(Conversions::kScaled16, instructions_);
             }
-            if (!UsesWordTable(info)) return PixelConverters::Masked16;
+            if (!UsesWordTable(info)) return Conversions::Masked16;
             wordColours_.resize(1 << 16);
             for (std::uint32_t word = 0; word < wordColours_.size(); ++word)
                 wordColours_[word] = FromMasks(word, r, g, b);
-            return PixelConverters::Table16;
+            return Conversions::Table16;
         }
-        case 24:
-            if (Allows(Instructions::Avx2) && HasAvx2()) return PixelConverters::Rgb24Avx2;
-            return Allows(Instructions::Avx2) && HasSsse3() ? PixelConverters::Rgb24Ssse3 : PixelConverters::Rgb24;
+        case 24: return Pick(Conversions::kRgb24, instructions_);
         default:
-            if (!IsPlainRgb(masks_)) return PixelConverters::Masked32;
-            return Allows(Instructions::Avx2) && HasAvx2() ? PixelConverters::Plain32Avx2 : PixelConverters::Plain32;
+            if (!IsPlainRgb(masks_)) return Conversions::Masked32;
+            return Pick(Conversions::kRgb32, instructions_);
     }
 }
 

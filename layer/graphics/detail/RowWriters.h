@@ -5,6 +5,8 @@
 
 #include "Pixel.h"
 
+namespace bmp {
+
 // The row loops of a canvas's drawing, between surfaces that do not overlap.
 
 // How a drawing writes a surface: through the cache, or past it straight to
@@ -35,3 +37,5 @@ struct BlockRows {
 };
 void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale,
                  Stores stores) noexcept;
+
+}  // namespace bmp

@@ -18,9 +18,9 @@ namespace bmp {
 // Stored pixels come in groups: one byte for 1, 4 and 8 bits (8, 2 or 1
 // pixels), one pixel's bytes for 16, 24 and 32 bits. A conversion starts at
 // a group's first pixel.
-class PixelRows {
+class PixelConverter {
 public:
-    PixelRows(const BmpInfo& info, Instructions instructions);
+    PixelConverter(const BmpInfo& info, Instructions instructions);
 
     std::size_t GroupBytes() const noexcept { return groupBytes_; }
     std::size_t PixelsPerGroup() const noexcept { return pixelsPerGroup_; }
@@ -31,11 +31,9 @@ public:
     }
 
 private:
-    using Converter = void (*)(const PixelRows&, const std::uint8_t*, std::size_t, Pixel*);
+    using Converter = void (*)(const PixelConverter&, const std::uint8_t*, std::size_t, Pixel*);
     // Builds the tables the format needs and picks its converter.
     Converter ConverterFor(const BmpInfo& info);
-    // Whether the conversions may take the instructions of `level`.
-    bool Allows(Instructions level) const noexcept { return instructions_ >= level; }
 
     Instructions instructions_;
     std::size_t groupBytes_;
@@ -47,7 +45,7 @@ private:
     std::uint32_t masks_[3];              // red, green, blue
     Converter convert_;                   // last: ConverterFor fills the tables above as it picks it
 
-    friend struct PixelConverters;
+    friend struct Conversions;
 };
 
 }  // namespace bmp

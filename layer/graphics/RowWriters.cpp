@@ -1,11 +1,11 @@
-#include "BlockRows.h"
+#include "RowWriters.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Processor.h"
+
+namespace bmp {
 
 Stores StoresFor(const PixelSurface& surface) noexcept {
     const auto bytes =
@@ -13,15 +13,14 @@ Stores StoresFor(const PixelSurface& surface) noexcept {
     return bytes >= kStreamedBytes ? Stores::Streamed : Stores::Cached;
 }
 
-#if defined(__SSE2__)
-
 namespace {
 
+#if defined(PANORAMA_X86)
 bool Aligned(const Pixel* pixels) noexcept { return reinterpret_cast<std::uintptr_t>(pixels) % 16 == 0; }
 
 // Four pixels, streamed to an aligned address or stored through the cache.
 template <Stores kStores>
-void Store(Pixel* to, __m128i pixels) noexcept {
+PANORAMA_TARGET_SSE2 void Store(Pixel* to, __m128i pixels) noexcept {
     if constexpr (kStores == Stores::Streamed) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(to), pixels);
     } else {
@@ -33,7 +32,7 @@ void Store(Pixel* to, __m128i pixels) noexcept {
 // fetch its cache line, which the streamed stores beside it then have to
 // evict again, once at each end of every row.
 template <Stores kStores>
-void StoreOne(Pixel* to, Pixel pixel) noexcept {
+PANORAMA_TARGET_SSE2 void StoreOne(Pixel* to, Pixel pixel) noexcept {
     if constexpr (kStores == Stores::Streamed) {
         _mm_stream_si32(reinterpret_cast<int*>(to), static_cast<int>(pixel));
     } else {
@@ -45,7 +44,7 @@ void StoreOne(Pixel* to, Pixel pixel) noexcept {
 // a frame's are, memcpy takes the processor's string move, which some
 // processors run slower.
 template <Stores kStores>
-void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
+PANORAMA_TARGET_SSE2 void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
     std::size_t i = 0;
     if constexpr (kStores == Stores::Streamed) {
         for (; i < count && !Aligned(to + i); ++i) StoreOne<kStores>(to + i, from[i]);
@@ -63,7 +62,7 @@ void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
 }
 
 template <Stores kStores>
-void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
+PANORAMA_TARGET_SSE2 void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
     std::size_t i = 0;
     if constexpr (kStores == Stores::Streamed) {
         for (; i < count && !Aligned(to + i); ++i) StoreOne<kStores>(to + i, colour);
@@ -78,7 +77,7 @@ void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
 // is read back. Streamed, the rows must be aligned alike; a first block
 // that starts half way into 16 bytes is written on its own.
 template <Stores kStores>
-void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
+PANORAMA_TARGET_SSE2 void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
     Pixel* first = out.to;
     Pixel* second = out.to + out.stride;
     std::int64_t x = 0;
@@ -103,33 +102,66 @@ void WriteDoubledPair(const BlockRows& out, const Pixel* from) noexcept {
     }
 }
 
-}  // namespace
-
-void FinishStores(Stores stores) noexcept {
-    if (stores == Stores::Streamed) _mm_sfence();
-}
-
-void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept {
+PANORAMA_TARGET_SSE2 void CopyRowSse2(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept {
     if (stores == Stores::Streamed) return CopyPixels<Stores::Streamed>(to, from, count);
     CopyPixels<Stores::Cached>(to, from, count);
 }
 
-void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept {
+PANORAMA_TARGET_SSE2 void FillRowSse2(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept {
     if (stores == Stores::Streamed) return FillPixels<Stores::Streamed>(to, colour, count);
     FillPixels<Stores::Cached>(to, colour, count);
 }
 
-#else
+// Two rows 16-byte aligned alike, each aligned or 8 bytes short of it.
+PANORAMA_TARGET_SSE2 void WriteDoubledPairSse2(const BlockRows& out, const Pixel* from, Stores stores) noexcept {
+    const bool alike = out.stride % 4 == 0 && reinterpret_cast<std::uintptr_t>(out.to) % 8 == 0;
+    if (stores == Stores::Streamed && alike) return WriteDoubledPair<Stores::Streamed>(out, from);
+    WriteDoubledPair<Stores::Cached>(out, from);
+}
 
-void FinishStores(Stores) noexcept {}
+PANORAMA_TARGET_SSE2 void FinishStoresSse2(Stores stores) noexcept {
+    if (stores == Stores::Streamed) _mm_sfence();
+}
+#endif
 
-void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores) noexcept {
+void CopyRowPlain(Pixel* to, const Pixel* from, std::size_t count, Stores) noexcept {
     std::memcpy(to, from, count * sizeof(Pixel));
 }
 
-void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores) noexcept { std::fill_n(to, count, colour); }
+void FillRowPlain(Pixel* to, Pixel colour, std::size_t count, Stores) noexcept { std::fill_n(to, count, colour); }
 
+void FinishStoresPlain(Stores) noexcept {}
+
+// The row writers of one extension. Without a writer of 2 x 2 blocks of
+// consecutive pixels, those are written as blocks of any size.
+struct RowCode {
+    void (*copy)(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept;
+    void (*fill)(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept;
+    void (*doubledPair)(const BlockRows& out, const Pixel* from, Stores stores) noexcept;
+    void (*finish)(Stores stores) noexcept;
+};
+
+// The variants, best first, for Pick. A canvas takes all that the processor has.
+constexpr Variant<RowCode> kRowCode[] = {
+#if defined(PANORAMA_X86)
+    {Extension::Sse2, {CopyRowSse2, FillRowSse2, WriteDoubledPairSse2, FinishStoresSse2}},
 #endif
+    {Extension::None, {CopyRowPlain, FillRowPlain, nullptr, FinishStoresPlain}},
+};
+
+RowCode Picked() noexcept { return Pick(kRowCode, Instructions::UpToAvx512); }
+
+}  // namespace
+
+void FinishStores(Stores stores) noexcept { Picked().finish(stores); }
+
+void CopyRow(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept {
+    Picked().copy(to, from, count, stores);
+}
+
+void FillRow(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept {
+    Picked().fill(to, colour, count, stores);
+}
 
 namespace {
 
@@ -150,13 +182,9 @@ void WriteAnyBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, 
 
 void WriteBlocks(const BlockRows& out, const Pixel* from, std::int32_t step, std::int32_t scale,
                  Stores stores) noexcept {
-#if defined(__SSE2__)
-    if (step == 1 && scale == 2 && out.rows == 2) {
-        // Two rows 16-byte aligned alike, each aligned or 8 bytes short of it.
-        const bool alike = out.stride % 4 == 0 && reinterpret_cast<std::uintptr_t>(out.to) % 8 == 0;
-        if (stores == Stores::Streamed && alike) return WriteDoubledPair<Stores::Streamed>(out, from);
-        return WriteDoubledPair<Stores::Cached>(out, from);
-    }
-#endif
+    const RowCode code = Picked();
+    if (step == 1 && scale == 2 && out.rows == 2 && code.doubledPair) return code.doubledPair(out, from, stores);
     WriteAnyBlocks(out, from, step, scale, stores);
 }
+
+}  // namespace bmp
