@@ -203,11 +203,11 @@ std::span<const PublishedProperty> TForm::Properties() {
         BoundsProperties<TForm>(),
         {
             StringProperty<TForm>("Caption", &TForm::SetCaption),
-            Property<TForm>("Color", &TForm::SetColor, ColorValue),
+            Property<TForm>("Color", &TForm::SetColor, ColourValue),
             FontProperty("Font.Name", &TFont::Name, &Value::AsString),
             FontProperty("Font.Height", &TFont::Height, &Value::AsInt32),
             FontProperty("Font.Charset", &TFont::Charset, CharsetValue),
-            FontProperty("Font.Color", &TFont::Color, ColorValue),
+            FontProperty("Font.Color", &TFont::Color, ColourValue),
             FontProperty("Font.Style", &TFont::Style, FontStylesValue),
             BoolProperty<TForm>("OldCreateOrder", &TForm::OldCreateOrder),
             EnumProperty<TForm>("Position", &TForm::SetPosition,

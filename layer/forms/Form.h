@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Canvas.h"
-#include "Colors.h"
+#include "Colours.h"
 #include "Component.h"
 #include "Control.h"
 #include "Events.h"

@@ -1,6 +1,6 @@
 #include "ValueReaders.h"
 
-TColor ColorValue(const DescriptionValue& value) {
+TColor ColourValue(const DescriptionValue& value) {
     if (value.Type() == DescriptionValue::Kind::Integer) {
         const std::int32_t rgb = value.AsInt32();
         if (rgb < 0 || rgb > 0xFFFFFF) DescriptionValue::ThrowInvalid();

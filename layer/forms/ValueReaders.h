@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colors.h"
+#include "Colours.h"
 #include "DescriptionValue.h"
 #include "Font.h"
 
@@ -9,7 +9,7 @@
 // EReadError "Invalid property value", as DescriptionValue's readers do.
 
 // An integer 0x00BBGGRR, or a colour's name: clBlack, clWhite, clWindowText, clBtnFace.
-TColor ColorValue(const DescriptionValue& value);
+TColor ColourValue(const DescriptionValue& value);
 // A set of fsBold, fsItalic, fsUnderline and fsStrikeOut.
 TFontStyles FontStylesValue(const DescriptionValue& value);
 // DEFAULT_CHARSET.

@@ -15,7 +15,7 @@
 #include "Application.h"
 #include "Bitmap.h"
 #include "Button.h"
-#include "Colors.h"
+#include "Colours.h"
 #include "ColumnCode.h"
 #include "Exceptions.h"
 #include "Form.h"

@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "Colours.h"
 
 #include <QGuiApplication>
 #include <QPalette>
