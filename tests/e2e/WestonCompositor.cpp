@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Poll.h"
 #include "VirtualDisplay.h"
 #include "WaylandCompositor.h"
 
@@ -180,14 +181,26 @@ bool Weston::Close(pid_t, std::string_view) {
 
 // Weston draws the pointer's cursor wherever the pointer last was on the
 // output, so the window is what two shots, with the pointer at two far
-// corners of the output, both show on the background.
+// corners of the output, both show on the background. Weston may draw a move
+// of the pointer a while after it, on a busy machine after more than a tenth
+// of a second, and a cursor in both shots would count as part of the window:
+// each shot waits for the cursor to have left the other corner.
 std::optional<ScreenArea> Weston::WindowFrame() {
-    desktop_->MovePointer(outputWindow_.x, outputWindow_.y);
-    std::this_thread::sleep_for(100ms);
-    const Screenshot first = Shoot();
-    desktop_->MovePointer(outputWindow_.x + outputWindow_.width - 1, outputWindow_.y + outputWindow_.height - 1);
-    std::this_thread::sleep_for(100ms);
-    Screenshot both = Shoot();
+    FindOutputWindow();  // where the window manager has it now
+    const auto shotWithPointerAt = [&](bool topLeft) {
+        desktop_->MovePointer(topLeft ? outputWindow_.x : outputWindow_.x + outputWindow_.width - 1,
+                              topLeft ? outputWindow_.y : outputWindow_.y + outputWindow_.height - 1);
+        Screenshot shot;
+        // The last shot if the corner never clears: the window itself may cover it.
+        PollFor(2s, [&] {
+            shot = Shoot();
+            if (shot.pixels.empty()) return false;
+            return Background(topLeft ? shot.At(shot.width - 1, shot.height - 1) : shot.At(0, 0));
+        });
+        return shot;
+    };
+    const Screenshot first = shotWithPointerAt(true);
+    Screenshot both = shotWithPointerAt(false);
     if (first.pixels.empty() || first.pixels.size() != both.pixels.size()) return std::nullopt;
     for (std::size_t i = 0; i < both.pixels.size(); ++i) {
         if (Background(first.pixels[i]) || Background(both.pixels[i])) both.pixels[i] = kBackground;

@@ -426,7 +426,8 @@ TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
 
     ASSERT_TRUE(Compositor().Close(Pid(), "Form1")) << "the compositor did not take the close request";
     const auto status = session_->Program().WaitForExit(5s);
-    ASSERT_TRUE(status) << "still running 5 s after its window was closed";
+    ASSERT_TRUE(status) << "still running 5 s after its window was closed, "
+                        << (Offset() ? "which is still on the output" : "which has gone from the output");
     EXPECT_EQ(DescribeWaitStatus(*status), "exit status 0") << "program output:\n" << session_->ProgramOutput();
 }
 
