@@ -26,7 +26,9 @@ run_ctest() {
   local log
   log=$(mktemp)
   local status=0
-  ctest --output-on-failure -j "$jobs" "$@" | tee "$log" || status=$?
+  # A test with no time limit of its own fails after 25 minutes, rather than
+  # stalling the run when it hangs.
+  ctest --output-on-failure --timeout 1500 -j "$jobs" "$@" | tee "$log" || status=$?
   local counts
   counts=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
   # ctest counts a skipped test among those that did not fail.
@@ -73,6 +75,15 @@ if [ -n "$emulator" ]; then
     '^PixelBuffer\.(MoveAssignmentReleasesTheOldPicture|ReleasedPicturesLeaveNothingMapped)$' "/proc/self/statm, which these tests read, counts $emulator's own mappings too, which change beside the tests'"
   )
 fi
+# qemu-arm gives a process the whole 4 GB and maps its memory into the last
+# 1 GB too (a picture at 0xfc3e68c4), which a 32-bit ARM kernel keeps for
+# itself. AddressSanitizer there takes that part for the kernel's and has no
+# shadow for it: its checks of a picture mapped there read qemu's own stack
+# and libraries as shadow. Its reports were false, and the first one hung.
+no_address_sanitizer=
+if [ "$emulator" = qemu-arm ]; then
+  no_address_sanitizer="under $emulator, AddressSanitizer on 32-bit ARM keeps no shadow for the top 1 GB, where $emulator maps the pictures"
+fi
 # Runs the tests that ctest ARGS... selects but those the emulator cannot
 # run, which are named and counted as skipped.
 run_ctest_emulated() {
@@ -106,18 +117,22 @@ else
   run_ctest_emulated 1 --test-dir build -L e2e
 fi
 
-echo "== sanitizer build"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON \
-  -DPANORAMA_SANITIZE=ON >/dev/null
-cmake --build build/sanitize -j "$jobs"
-# The end-to-end tests drive the release program; here the in-process ones
-# run, then the soak test on its own: beside other tests on a machine of two
-# processors its window manager did not maximise the window in time.
-run_ctest_emulated "$jobs" --test-dir build/sanitize -LE 'e2e|soak'
-if [ -z "$emulator" ]; then
-  run_ctest 1 --test-dir build/sanitize -L soak
+if [ -n "$no_address_sanitizer" ]; then
+  leave_out "the sanitizer build: $no_address_sanitizer"
 else
-  leave_out_tests "it checks for leaks, which the leak checker cannot under $emulator" --test-dir build/sanitize -L soak
+  echo "== sanitizer build"
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_WERROR=ON -DBUILD_TESTING=ON \
+    -DPANORAMA_SANITIZE=ON >/dev/null
+  cmake --build build/sanitize -j "$jobs"
+  # The end-to-end tests drive the release program; here the in-process ones
+  # run, then the soak test on its own: beside other tests on a machine of two
+  # processors its window manager did not maximise the window in time.
+  run_ctest_emulated "$jobs" --test-dir build/sanitize -LE 'e2e|soak'
+  if [ -z "$emulator" ]; then
+    run_ctest 1 --test-dir build/sanitize -L soak
+  else
+    leave_out_tests "it checks for leaks, which the leak checker cannot under $emulator" --test-dir build/sanitize -L soak
+  fi
 fi
 
 if [ -n "$emulator" ]; then
@@ -142,7 +157,9 @@ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_WERROR=
 cmake --build build/clang -j "$jobs" --target graphics_test bmp2pam_test
 run_ctest_emulated "$jobs" --test-dir build/clang/tests/graphics
 
-if [ -f fuzz/run.sh ]; then
+if [ -n "$no_address_sanitizer" ]; then
+  leave_out "fuzzing, whose build has AddressSanitizer: $no_address_sanitizer"
+elif [ -f fuzz/run.sh ]; then
   echo "== fuzzing for ${fuzz_seconds}s"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANORAMA_FUZZ=ON \
     "-DCMAKE_CXX_COMPILER=clang++-$CLANG_VERSION" >/dev/null
