@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "DecodeWith.h"
-#include "Exceptions.h"
+#include "base/Exceptions.h"
+#include "bmp/detail/DecodeWith.h"
 
 namespace {
 
@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BmpLimits limits{.maxPixels = std::uint64_t{1} << 18};
     PixelBuffer fastest;
     try {
-        fastest = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
+        fastest = bmp::DecodeBmpWith(source, limits, cpu::Instructions::UpToAvx512, 1);
     } catch (const Exception&) {
         return 0;  // refused with one of the reader's errors: fine
     }
     if (fastest.Width() < 0 || fastest.Height() < 0) __builtin_trap();
     try {
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToSse2, 1))) __builtin_trap();
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx2, 1))) __builtin_trap();
-        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, kSeveralThreads)))
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, cpu::Instructions::UpToSse2, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, cpu::Instructions::UpToAvx2, 1))) __builtin_trap();
+        if (!SamePixels(fastest, bmp::DecodeBmpWith(source, limits, cpu::Instructions::UpToAvx512, kSeveralThreads)))
             __builtin_trap();
     } catch (const Exception&) {
         __builtin_trap();  // the same bytes, refused the second time

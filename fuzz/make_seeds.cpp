@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BmpWriter.h"
+#include "support/BmpWriter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <concepts>
 #include <cstdint>
 
-#include "Rect.h"
+#include "base/Rect.h"
 
 // What switches the ticks on and off: the tick timer in the window, a flag on its own.
 template <class Ticks>

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "Bitmap.h"
-#include "Button.h"
-#include "Form.h"
-#include "Timer.h"
+#include "forms/Button.h"
+#include "forms/Form.h"
+#include "forms/Timer.h"
+#include "graphics/Bitmap.h"
 
 // The main window: three buttons that scroll the panorama and a tick timer.
 // Its layout, captions and event bindings are in its description, Unit1.dfm.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Exceptions.h"
+#include "base/Exceptions.h"
+#include "graphics/Bitmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "BmpWriter.h"
+#include "support/BmpWriter.h"
 
 // Writes the BMP file `path` unless it is already there: the benchmarks'
 // large pictures are made once and reused. It is written under another name

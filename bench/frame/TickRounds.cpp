@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "CachedPicture.h"
-#include "ColumnCode.h"
 #include "PlainCopy.h"
 #include "Poll.h"
 #include "SharedFrameProbe.h"
 #include "Stats.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

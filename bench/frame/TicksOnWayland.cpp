@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "ColumnCode.h"
 #include "MachineLoad.h"
 #include "Poll.h"
 #include "TickRounds.h"
 #include "WaylandSession.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

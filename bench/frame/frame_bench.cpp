@@ -33,15 +33,15 @@
 #include <tuple>
 #include <vector>
 
-#include "Application.h"
 #include "CachedPicture.h"
-#include "ChildProcess.h"
 #include "MachineLoad.h"
 #include "Options.h"
 #include "PlainCopy.h"
 #include "ScrollRules.h"
 #include "Stats.h"
 #include "Unit1.h"
+#include "forms/Application.h"
+#include "support/ChildProcess.h"
 #ifdef PANORAMA_PROGRAM
 #include "TicksOnXServer.h"
 #endif

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "PixelBuffer.h"
-#include "Uncompressed.h"
+#include "bmp/detail/Uncompressed.h"
+#include "pixels/PixelBuffer.h"
 
 namespace {
 

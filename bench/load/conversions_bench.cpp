@@ -20,20 +20,20 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "BmpHeader.h"
-#include "BufferedReader.h"
-#include "DecodeWith.h"
 #include "MachineLoad.h"
 #include "Options.h"
-#include "PixelConverter.h"
-#include "RunLength.h"
 #include "Stats.h"
+#include "bmp/detail/BmpHeader.h"
+#include "bmp/detail/BufferedReader.h"
+#include "bmp/detail/DecodeWith.h"
+#include "bmp/detail/PixelConverter.h"
+#include "bmp/detail/RunLength.h"
 
 namespace {
 
-constexpr std::pair<const char*, bmp::Instructions> kLevels[] = {{"up to SSE2", bmp::Instructions::UpToSse2},
-                                                                 {"up to AVX2", bmp::Instructions::UpToAvx2},
-                                                                 {"up to AVX-512", bmp::Instructions::UpToAvx512}};
+constexpr std::pair<const char*, cpu::Instructions> kLevels[] = {{"up to SSE2", cpu::Instructions::UpToSse2},
+                                                                 {"up to AVX2", cpu::Instructions::UpToAvx2},
+                                                                 {"up to AVX-512", cpu::Instructions::UpToAvx512}};
 constexpr std::size_t kStoredBytes = std::size_t{32} << 10;
 constexpr std::size_t kMostPixels = std::size_t{32} << 10;
 constexpr int kConversionsPerSample = 4000;
@@ -56,7 +56,7 @@ bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
 bool LevelsAgree(const BenchFile& file, const std::vector<std::uint8_t>& bytes) {
     constexpr unsigned kThreadCounts[] = {1, 2, 3, 8, bmp::kAutomaticThreads};
     MemorySource source(bytes);
-    const PixelBuffer reference = bmp::DecodeBmpWith(source, {}, bmp::Instructions::UpToAvx512, 1);
+    const PixelBuffer reference = bmp::DecodeBmpWith(source, {}, cpu::Instructions::UpToAvx512, 1);
     bool agree = true;
     for (const auto& [name, level] : kLevels) {
         for (const unsigned threads : kThreadCounts) {
@@ -69,7 +69,7 @@ bool LevelsAgree(const BenchFile& file, const std::vector<std::uint8_t>& bytes) 
 }
 
 // Nanoseconds per pixel of one sample.
-double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, bmp::Instructions level,
+double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, cpu::Instructions level,
               PixelBuffer& picture, std::vector<Pixel>& out) {
     MemorySource source(bytes);
     const auto start = std::chrono::steady_clock::now();

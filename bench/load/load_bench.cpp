@@ -25,14 +25,14 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "Bitmap.h"
-#include "ChildProcess.h"
 #include "FloorProbe.h"
 #include "LoaderChild.h"
 #include "MachineLoad.h"
 #include "Options.h"
 #include "Stats.h"
-#include "Uncompressed.h"
+#include "bmp/detail/Uncompressed.h"
+#include "graphics/Bitmap.h"
+#include "support/ChildProcess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "forms/Application.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -12,12 +12,12 @@
 #include <new>
 #include <system_error>
 
-#include "DefaultTitle.h"
-#include "ErrorBox.h"
-#include "Form.h"
-#include "ReportCurrentException.h"
-#include "Resources.h"
-#include "WindowSystem.h"
+#include "forms/Form.h"
+#include "forms/detail/DefaultTitle.h"
+#include "forms/detail/ErrorBox.h"
+#include "forms/detail/ReportCurrentException.h"
+#include "forms/detail/Resources.h"
+#include "forms/detail/WindowSystem.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Component.h"
-#include "Exceptions.h"
-#include "Form.h"
+#include "base/Exceptions.h"
+#include "forms/Component.h"
+#include "forms/Form.h"
 
 // The program's one application object: it owns the forms, runs the event
 // loop and shows the errors that reach it. The toolkit starts in Initialize.

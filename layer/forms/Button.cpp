@@ -1,10 +1,10 @@
-#include "Button.h"
+#include "forms/Button.h"
 
 #include <QPushButton>
 #include <QString>
 
-#include "ControlWidget.h"
-#include "ToolkitBoundary.h"
+#include "forms/detail/ControlWidget.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 namespace {
 

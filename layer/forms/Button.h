@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
-#include "Control.h"
-#include "Events.h"
-#include "Published.h"
+#include "forms/Control.h"
+#include "forms/Events.h"
+#include "forms/Published.h"
 
 // A push button on a form. Its caption is shown as written: no character is
 // an accelerator. Space presses it when it has the focus; Enter does not, as

@@ -1,7 +1,7 @@
-#include "ClassRegistry.h"
+#include "forms/detail/ClassRegistry.h"
 
-#include "Button.h"
-#include "Timer.h"
+#include "forms/Button.h"
+#include "forms/Timer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Colours.h"
+#include "forms/Colours.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Pixel.h"
+#include "pixels/Pixel.h"
 
 // A colour as a form description gives it: 0x00BBGGRR, or one of the
 // system's colours (high byte 0xFF), which follow the desktop's palette.

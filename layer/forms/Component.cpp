@@ -1,4 +1,4 @@
-#include "Component.h"
+#include "forms/Component.h"
 
 #include <algorithm>
 

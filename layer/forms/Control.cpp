@@ -1,6 +1,6 @@
-#include "Control.h"
+#include "forms/Control.h"
 
-#include "ControlWidget.h"
+#include "forms/detail/ControlWidget.h"
 
 TControl::TControl(TComponent* owner, std::unique_ptr<ControlWidget> widget)
     : TComponent(owner), widget_(std::move(widget)), parent_(dynamic_cast<ControlParent*>(owner)) {

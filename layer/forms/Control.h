@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 
-#include "Component.h"
-#include "Published.h"
+#include "forms/Component.h"
+#include "forms/Published.h"
 
 class TControl;
 struct ControlWidget;  // the toolkit's widget behind a control, private to the layer

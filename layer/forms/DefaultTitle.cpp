@@ -1,4 +1,4 @@
-#include "DefaultTitle.h"
+#include "forms/detail/DefaultTitle.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "DescriptionValue.h"
+#include "forms/DescriptionValue.h"
 
 #include <limits>
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 DescriptionValue DescriptionValue::Integer(std::int64_t value) {
     DescriptionValue result;

@@ -1,4 +1,4 @@
-#include "ErrorBox.h"
+#include "forms/detail/ErrorBox.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "Form.h"
-#include "FormWindow.h"
+#include "forms/Form.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

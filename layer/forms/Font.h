@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Colours.h"
+#include "forms/Colours.h"
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;  // TFontStyle flags

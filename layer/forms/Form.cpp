@@ -1,4 +1,4 @@
-#include "Form.h"
+#include "forms/Form.h"
 
 #include <QFont>
 #include <QPalette>
@@ -7,13 +7,13 @@
 #include <cctype>
 #include <vector>
 
-#include "ControlWidget.h"
-#include "Exceptions.h"
-#include "FormReader.h"
-#include "FormWindow.h"
-#include "Resources.h"
-#include "ToolkitBoundary.h"
-#include "ValueReaders.h"
+#include "base/Exceptions.h"
+#include "forms/ValueReaders.h"
+#include "forms/detail/ControlWidget.h"
+#include "forms/detail/FormReader.h"
+#include "forms/detail/FormWindow.h"
+#include "forms/detail/Resources.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 namespace {
 

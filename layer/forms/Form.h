@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Canvas.h"
-#include "Colours.h"
-#include "Component.h"
-#include "Control.h"
-#include "Events.h"
-#include "Font.h"
-#include "Published.h"
+#include "canvas/Canvas.h"
+#include "forms/Colours.h"
+#include "forms/Component.h"
+#include "forms/Control.h"
+#include "forms/Events.h"
+#include "forms/Font.h"
+#include "forms/Published.h"
 
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };

@@ -1,10 +1,10 @@
-#include "FormDescription.h"
+#include "forms/detail/FormDescription.h"
 
 #include <cctype>
 #include <cstdint>
 #include <limits>
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace {
 

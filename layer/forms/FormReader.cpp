@@ -1,12 +1,12 @@
-#include "FormReader.h"
+#include "forms/detail/FormReader.h"
 
 #include <algorithm>
 #include <set>
 #include <string>
 
-#include "ClassRegistry.h"
-#include "Exceptions.h"
-#include "FormDescription.h"
+#include "base/Exceptions.h"
+#include "forms/detail/ClassRegistry.h"
+#include "forms/detail/FormDescription.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FormWindow.h"
+#include "forms/detail/FormWindow.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "FormAccessibility.h"
-#include "ToolkitBoundary.h"
+#include "forms/detail/FormAccessibility.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent) {
     const QSize inside = outer.shrunkBy(frame).expandedTo(QSize(0, 0));

@@ -1,8 +1,8 @@
-#include "Published.h"
+#include "forms/Published.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace {
 

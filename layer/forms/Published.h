@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "DescriptionValue.h"
-#include "Events.h"
+#include "forms/DescriptionValue.h"
+#include "forms/Events.h"
 
 class TComponent;
 

@@ -1,4 +1,4 @@
-#include "ReportCurrentException.h"
+#include "forms/detail/ReportCurrentException.h"
 
 #include <exception>
 

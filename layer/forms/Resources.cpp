@@ -1,4 +1,4 @@
-#include "Resources.h"
+#include "forms/detail/Resources.h"
 
 #include <QByteArray>
 #include <QFile>

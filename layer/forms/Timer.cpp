@@ -1,10 +1,10 @@
-#include "Timer.h"
+#include "forms/Timer.h"
 
 #include <QObject>
 #include <QTimerEvent>
 
-#include "Exceptions.h"
-#include "ToolkitBoundary.h"
+#include "base/Exceptions.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 // The toolkit's side of a timer: one precise system timer at a time.
 class TimerEngine : public QObject {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <span>
 
-#include "Component.h"
-#include "Events.h"
-#include "Published.h"
+#include "forms/Component.h"
+#include "forms/Events.h"
+#include "forms/Published.h"
 
 class TimerEngine;
 

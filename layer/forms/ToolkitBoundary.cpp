@@ -1,4 +1,4 @@
-#include "ToolkitBoundary.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "ValueReaders.h"
+#include "forms/ValueReaders.h"
 
 TColor ColourValue(const DescriptionValue& value) {
     if (value.Type() == DescriptionValue::Kind::Integer) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Colours.h"
-#include "DescriptionValue.h"
-#include "Font.h"
+#include "forms/Colours.h"
+#include "forms/DescriptionValue.h"
+#include "forms/Font.h"
 
 // Readers of the values that form descriptions give colours and fonts, for
 // published tables as &DescriptionValue::AsInt32 is. A wrong value throws

@@ -1,4 +1,4 @@
-#include "WindowSystem.h"
+#include "forms/detail/WindowSystem.h"
 
 #include <QLibraryInfo>
 #include <algorithm>

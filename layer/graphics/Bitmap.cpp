@@ -1,9 +1,9 @@
-#include "Bitmap.h"
+#include "graphics/Bitmap.h"
 
 #include <utility>
 
-#include "BmpReader.h"
-#include "ReadOnlyFile.h"
+#include "bmp/BmpReader.h"
+#include "bmp/detail/ReadOnlyFile.h"
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
     canvas_.Unbind();

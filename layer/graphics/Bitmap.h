@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Canvas.h"
-#include "PixelBuffer.h"
+#include "canvas/Canvas.h"
+#include "pixels/PixelBuffer.h"
 
 // A picture in memory, read from a BMP file. Its canvas is the source of copies.
 class TBitmap {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ChildProcess.h"
 #include "Poll.h"
+#include "support/ChildProcess.h"
 
 namespace {
 

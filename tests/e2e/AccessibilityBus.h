@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 // One object of a program as a screen reader is told of it.
 struct AccessibleNode {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ColumnCode.h"
 #include "Desktop.h"  // Screenshot
+#include "support/ColumnCode.h"
 
 // How many screen pixels show how many picture pixels, across and down: 1
 // and 1 at 100 %, 2 and 1 at 200 %; 3 and 2 where a compositor shrinks a

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "ScratchFolder.h"
 #include "WaylandCompositor.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

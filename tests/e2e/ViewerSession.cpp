@@ -1,7 +1,7 @@
 #include "ViewerSession.h"
 
-#include "ChildProcess.h"
 #include "Poll.h"
+#include "support/ChildProcess.h"
 
 ViewerSession::ViewerSession(int screenWidth, int screenHeight) : startFolder_(scratch_.Path() / "start") {
     std::filesystem::create_directories(startFolder_);

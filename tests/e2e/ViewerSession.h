@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "ChildProcess.h"
 #include "Desktop.h"
-#include "ScratchFolder.h"
 #include "VirtualDisplay.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 // One run of the viewer as a user has it: a fresh X display with a window
 // manager, a scratch folder the program is started in, and the program.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 // A private X server (Xvfb, 24-bit colour) on a free display number, with the
 // openbox window manager running on it. Both end with this object.

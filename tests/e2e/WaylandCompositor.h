@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "Desktop.h"  // Screenshot
+#include "support/ChildProcess.h"
 
 // The headless output a compositor is started with: its size in the
 // output's own pixels and its scale, as the compositor's option or

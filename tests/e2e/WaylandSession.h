@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AccessibilityBus.h"
-#include "ChildProcess.h"
-#include "ScratchFolder.h"
 #include "WaylandCompositor.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 // One run of the viewer on a Wayland compositor of its own: a scratch folder
 // the program is started in, the compositor with its headless output, and a

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "ScratchFolder.h"
 #include "WaylandCompositor.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // it would for an error in a tick of the viewer itself.
 #include <utility>
 
-#include "Application.h"
 #include "Unit1.h"
+#include "forms/Application.h"
 
 int main() {
     try {

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ColumnCode.h"
 #include "Poll.h"
-#include "ScratchFolder.h"
 #include "ViewerSession.h"
+#include "support/ChildProcess.h"
+#include "support/ColumnCode.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

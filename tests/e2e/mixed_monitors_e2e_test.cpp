@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 
-#include "ColumnCode.h"
 #include "Poll.h"
 #include "ViewerSession.h"
+#include "support/ColumnCode.h"
 
 // After the test framework's headers, whose names Xlib's macros (None) would change.
 #include <X11/Xlib.h>

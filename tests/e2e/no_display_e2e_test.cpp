@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "ChildProcess.h"
-#include "ScratchFolder.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

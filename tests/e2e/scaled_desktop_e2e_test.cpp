@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "ColumnCode.h"
 #include "PictureOffset.h"
 #include "Poll.h"
 #include "ViewerSession.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

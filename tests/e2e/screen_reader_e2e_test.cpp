@@ -11,11 +11,11 @@
 #include <string>
 
 #include "AccessibilityBus.h"
-#include "BmpWriter.h"
-#include "ChildProcess.h"
-#include "ColumnCode.h"
 #include "Poll.h"
 #include "ViewerSession.h"
+#include "support/BmpWriter.h"
+#include "support/ChildProcess.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

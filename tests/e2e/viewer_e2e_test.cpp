@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "ColumnCode.h"
 #include "PictureOffset.h"
 #include "Poll.h"
 #include "ViewerSession.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "ColumnCode.h"
 #include "PictureOffset.h"
 #include "Poll.h"
 #include "WaylandSession.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Application.h"
-#include "BmpWriter.h"
-#include "ColumnCode.h"
-#include "Form.h"
-#include "FormWindow.h"
+#include "forms/Application.h"
+#include "forms/Form.h"
+#include "forms/detail/FormWindow.h"
+#include "support/BmpWriter.h"
+#include "support/ColumnCode.h"
 
 std::vector<std::uint8_t> CodedPicture(std::int32_t width, std::int32_t height) {
     const bmpwriter::BmpLayout layout{.width = width, .height = height, .bitsPerPixel = 24};

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 class QPushButton;
 class QWindow;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "Application.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
 #include "Unit1.h"
+#include "forms/Application.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

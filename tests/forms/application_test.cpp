@@ -13,13 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Application.h"
-#include "Button.h"
-#include "DefaultTitle.h"
-#include "Form.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
-#include "Timer.h"
+#include "forms/Application.h"
+#include "forms/Button.h"
+#include "forms/Form.h"
+#include "forms/Timer.h"
+#include "forms/detail/DefaultTitle.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

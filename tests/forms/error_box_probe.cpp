@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "Application.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
 #include "Unit1.h"
+#include "forms/Application.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

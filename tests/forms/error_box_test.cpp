@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "ChildProcess.h"
 #include "FormsTesting.h"
-#include "ScratchFolder.h"
+#include "forms/Application.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "Application.h"
-#include "Bitmap.h"
-#include "Button.h"
-#include "Colours.h"
-#include "ColumnCode.h"
-#include "Exceptions.h"
-#include "Form.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
+#include "base/Exceptions.h"
+#include "forms/Application.h"
+#include "forms/Button.h"
+#include "forms/Colours.h"
+#include "forms/Form.h"
+#include "forms/detail/FormWindow.h"
+#include "graphics/Bitmap.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

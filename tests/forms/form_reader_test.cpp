@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "Application.h"
-#include "Button.h"
-#include "Exceptions.h"
-#include "Form.h"
-#include "FormReader.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
-#include "Timer.h"
+#include "base/Exceptions.h"
+#include "forms/Application.h"
+#include "forms/Button.h"
+#include "forms/Form.h"
+#include "forms/Timer.h"
+#include "forms/detail/FormReader.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

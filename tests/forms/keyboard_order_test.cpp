@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "Button.h"
-#include "Form.h"
-#include "FormReader.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
+#include "forms/Application.h"
+#include "forms/Button.h"
+#include "forms/Form.h"
+#include "forms/detail/FormReader.h"
+#include "forms/detail/FormWindow.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "ColumnCode.h"
-#include "FormWindow.h"
 #include "FormsTesting.h"
 #include "Unit1.h"
+#include "forms/Application.h"
+#include "forms/detail/FormWindow.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

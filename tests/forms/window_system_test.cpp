@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "WindowSystem.h"
+#include "forms/detail/WindowSystem.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "BmpReader.h"
-#include "BmpWriter.h"
-#include "DecodeWith.h"
-#include "Exceptions.h"
+#include "base/Exceptions.h"
+#include "bmp/BmpReader.h"
+#include "bmp/detail/DecodeWith.h"
+#include "support/BmpWriter.h"
 
 struct Failure {
     std::string className;
@@ -54,8 +54,8 @@ inline std::vector<Pixel> PixelsOf(const PixelBuffer& picture) {
 // them shorter than the others.
 inline constexpr unsigned kSeveralThreads = 3;
 
-inline constexpr bmp::Instructions kEveryLevel[] = {bmp::Instructions::UpToSse2, bmp::Instructions::UpToAvx2,
-                                                    bmp::Instructions::UpToAvx512};
+inline constexpr cpu::Instructions kEveryLevel[] = {cpu::Instructions::UpToSse2, cpu::Instructions::UpToAvx2,
+                                                    cpu::Instructions::UpToAvx512};
 
 // Decodes with all the conversions this processor has on one thread, and
 // checks that every level of instructions, on one thread and on several,
@@ -66,10 +66,10 @@ inline constexpr bmp::Instructions kEveryLevel[] = {bmp::Instructions::UpToSse2,
 // code again. The threads' rows are checked on every processor.
 inline PixelBuffer Decode(std::span<const std::uint8_t> bytes, const BmpLimits& limits = {}) {
     MemorySource source(bytes);
-    PixelBuffer all = bmp::DecodeBmpWith(source, limits, bmp::Instructions::UpToAvx512, 1);
-    for (const bmp::Instructions level : kEveryLevel) {
+    PixelBuffer all = bmp::DecodeBmpWith(source, limits, cpu::Instructions::UpToAvx512, 1);
+    for (const cpu::Instructions level : kEveryLevel) {
         for (const unsigned threads : {1u, kSeveralThreads}) {
-            if (level == bmp::Instructions::UpToAvx512 && threads == 1) continue;  // `all` itself
+            if (level == cpu::Instructions::UpToAvx512 && threads == 1) continue;  // `all` itself
             const PixelBuffer other = bmp::DecodeBmpWith(source, limits, level, threads);
             EXPECT_TRUE(all.Width() == other.Width() && PixelsOf(all) == PixelsOf(other))
                 << "level " << static_cast<int>(level) << " on " << threads << " threads shows another picture";

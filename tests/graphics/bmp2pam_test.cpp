@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BmpWriter.h"
-#include "ChildProcess.h"
-#include "ScratchFolder.h"
+#include "support/BmpWriter.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Bitmap.h"
 #include "Fixtures.h"
-#include "ReadOnlyFile.h"
-#include "ScratchFolder.h"
+#include "bmp/detail/ReadOnlyFile.h"
+#include "graphics/Bitmap.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

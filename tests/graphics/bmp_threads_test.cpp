@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "GraphicsErrors.h"
+#include "bmp/detail/LoadErrors.h"
 
 namespace {
 
@@ -93,11 +93,11 @@ TEST_P(ReadFailsInAShare, GivesTheReadErrorOnceEveryThreadHasStopped) {
     // A load that succeeds first, so that a thread the runtime starts with the
     // first one (a sanitizer's) is among those there before.
     MemorySource intact(file);
-    ASSERT_EQ(bmp::DecodeBmpWith(intact, {}, bmp::Instructions::UpToAvx512, 8).Width(), kWidth);
+    ASSERT_EQ(bmp::DecodeBmpWith(intact, {}, cpu::Instructions::UpToAvx512, 8).Width(), kWidth);
     const std::set<std::string> threadsBefore = Threads();
     for (const unsigned threads : {2u, kSeveralThreads, 8u}) {
         PixelBuffer picture;
-        EXPECT_EQ(FailureOf([&] { picture = bmp::DecodeBmpWith(source, {}, bmp::Instructions::UpToAvx512, threads); }),
+        EXPECT_EQ(FailureOf([&] { picture = bmp::DecodeBmpWith(source, {}, cpu::Instructions::UpToAvx512, threads); }),
                   kReadError)
             << threads << " threads";
         const int readsByTheReturn = source.reads.load();

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Canvas.h"
-#include "RowWriters.h"
+#include "canvas/Canvas.h"
+#include "canvas/detail/RowWriters.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ std::int64_t Differing(const PixelSurface& surface, const std::vector<Pixel>& ex
 // surface does.
 TEST(Canvas, LargeSurfaceEndsAsASmallOne) {
     constexpr std::int32_t kSmallWidth = 64, kSmallHeight = 12, kLargeWidth = 2048, kLargeHeight = 2048;
-    static_assert(std::size_t{kLargeWidth} * kLargeHeight * sizeof(Pixel) >= bmp::kStreamedBytes);
+    static_assert(std::size_t{kLargeWidth} * kLargeHeight * sizeof(Pixel) >= canvas::kStreamedBytes);
     constexpr std::int32_t kWideWidth = 50;  // a wide picture, for rows of many 16-byte stores
     std::vector<Pixel> pictureBits;
     for (std::int32_t y = 0; y < kPictureHeight; ++y) {

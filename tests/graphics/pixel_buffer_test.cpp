@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Fixtures.h"
-#include "PixelBuffer.h"
+#include "pixels/PixelBuffer.h"
 
 namespace {
 

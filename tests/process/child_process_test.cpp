@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ScratchFolder.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

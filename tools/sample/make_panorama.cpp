@@ -13,9 +13,9 @@
 #include <span>
 #include <string_view>
 
-#include "BmpWriter.h"
-#include "ColumnCode.h"
 #include "Landscape.h"
+#include "support/BmpWriter.h"
+#include "support/ColumnCode.h"
 
 namespace {
 

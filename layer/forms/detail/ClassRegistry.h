@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "Component.h"
-#include "Published.h"
+#include "forms/Component.h"
+#include "forms/Published.h"
 
 // A class of component that form descriptions may create by name.
 struct ComponentClass {

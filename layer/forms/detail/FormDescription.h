@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DescriptionValue.h"
+#include "forms/DescriptionValue.h"
 
 // A form description in the standard text form, parsed but not yet applied:
 //

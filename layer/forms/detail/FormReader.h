@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "Component.h"
-#include "Published.h"
+#include "forms/Component.h"
+#include "forms/Published.h"
 
 // Applies a form description (see FormDescription.h) to `form`: creates each
 // component by its class name, owned by the form, stores it in the form's

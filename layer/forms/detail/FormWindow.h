@@ -7,8 +7,8 @@
 #include <exception>
 #include <functional>
 
-#include "Canvas.h"
-#include "ToolkitBoundary.h"
+#include "canvas/Canvas.h"
+#include "forms/detail/ToolkitBoundary.h"
 
 class TObject;
 

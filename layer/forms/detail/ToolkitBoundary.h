@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "ReportCurrentException.h"
+#include "forms/detail/ReportCurrentException.h"
 
 class QObject;
 class TObject;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "bmp/detail/BufferedReader.h"
+#include "pixels/Pixel.h"
+
+namespace bmp {
+
+// What a BMP file's headers, colour masks and colour table say, checked.
+struct BmpInfo {
+    enum class Coding { Plain, BitFields, Rle8, Rle4 };
+
+    std::int32_t width = 0;
+    std::int64_t height = 0;  // rows, positive; up to 2^31 for a stored height of INT32_MIN
+    bool topDown = false;
+    std::uint16_t bitsPerPixel = 0;
+    Coding coding = Coding::Plain;
+    std::uint32_t redMask = 0;  // for 16 and 32 bits; defaults where the file gives none
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    // The colour table as pixels; entries the file does not give are black.
+    std::array<Pixel, 256> palette{};
+    std::uint64_t rowBytes = 0;        // stored row size, padded to 4 bytes
+    std::uint64_t pixelDataBegin = 0;  // file offset of the pixel data
+    std::uint64_t pixelDataEnd = 0;    // no further than the file's end
+};
+
+// Reads everything before the pixel data from the start of a file that is
+// not empty. Throws EReadError "Stream read error" where the file ends before
+// the pixel data, and EInvalidGraphic "Bitmap image is not valid" for a
+// signature other than "BM", a header size other than 12 and below 40, a
+// plane count other than 1, an unknown bit depth or compression, RLE stored
+// top-down, a width below 1 or a height of 0.
+BmpInfo ReadBmpInfo(BufferedReader& file);
+
+}  // namespace bmp
