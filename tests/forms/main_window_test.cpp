@@ -1,6 +1,7 @@
 // The viewer's window in-process on Qt's offscreen platform: what it shows,
 // read back from the screen, and how it answers clicks, ticks and errors.
 #include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
@@ -102,6 +103,9 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
         EXPECT_EQ(ButtonCaptioned(*Form1, QString::fromUtf8(e.caption)).geometry(), QRect(e.left, 200, 75, 25));
         EXPECT_EQ(e.button->TabOrder(), e.tabOrder);
     }
+    // The captions in the description's font, whose height of -11 is that of the characters in pixels.
+    for (const QPushButton* button : Form1->Window().findChildren<QPushButton*>())
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), 11) << button->text().toStdString();
     EXPECT_EQ(Form1->Button1->Owner(), Form1);
     EXPECT_EQ(Form1->Owner(), Application);
     EXPECT_EQ(Application->MainForm(), Form1);
