@@ -316,7 +316,9 @@ TEST_F(MainWindowTest, AButtonsRepaintLeavesTheRestOfTheWindowAsItWas) {
 
 // Files that cannot be read: the box shows exactly its message and the
 // application's title before the window opens; then the window opens with
-// the empty picture and the commands still work.
+// the empty picture and the commands still work. Until one is pressed
+// nothing moves, so nothing ticks and nothing is painted, beneath the box
+// or in the window.
 TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
     std::vector<std::uint8_t> invalid = picture_;
     invalid[0] = 'X';
@@ -334,8 +336,12 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
         SCOPED_TRACE(c.name);
         PanOffset = 0;
         PanStep = 0;
+        bool tickingBeneathTheBox = true;
         {
-            ErrorBoxWatcher watcher;
+            ErrorBoxWatcher watcher([&] {
+                tickingBeneathTheBox = Form1->Timer1->Enabled();
+                return true;
+            });
             if (c.file) {
                 CreateWindow(*c.file);
             } else {
@@ -352,14 +358,29 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
             EXPECT_FALSE(box.anotherWindowVisible);
             EXPECT_EQ(box.dialogOf, nullptr) << "there is no window yet for it to be a dialog of";
         }
+        EXPECT_FALSE(tickingBeneathTheBox);
         ASSERT_NE(Form1, nullptr);
         ASSERT_NE(Panorama, nullptr);
         EXPECT_EQ(Panorama->Width(), 0);
         ShowAndWait(*Form1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1->Window()));
         ExpectStripAt(0, 0);  // nothing but the form's colour
+        int ticks = 0, paints = 0;
+        Form1->Timer1->SetOnTimer([&, tick = Form1->Timer1->OnTimer()](TObject* sender) {
+            ++ticks;
+            tick(sender);
+        });
+        Form1->OnPaint = [&, paint = Form1->OnPaint](TObject* sender) {
+            ++paints;
+            paint(sender);
+        };
+        HandleEventsFor(300);
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(paints, 0);
 
         ClickButton(*Form1, "Лева!");
         ASSERT_TRUE(WaitUntil([] { return PanOffset >= 5; }));
+        EXPECT_GT(paints, 0) << "the ticks repaint";
         ClickButton(*Form1, "Стоп");
         EXPECT_FALSE(Form1->Timer1->Enabled());
         Application->DestroyComponents();
