@@ -63,6 +63,16 @@ bool IsRunning(pid_t pid) {
     return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z' && stat[state + 2] != 'X';
 }
 
+// The id that a program's helper writes to `pidFile`, with a newline, once
+// it runs; 0 if it has not within 10 s.
+pid_t HelperId(const std::filesystem::path& pidFile) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!FileText(pidFile).ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::atoi(FileText(pidFile).c_str());
+}
+
 // A program that starts another which ignores SIGTERM, as a server's helper
 // may: stopping the program stops its helper too, whose process group it is.
 TEST(ChildProcess, IsStoppedWithTheProcessesItStarted) {
@@ -73,11 +83,7 @@ TEST(ChildProcess, IsStoppedWithTheProcessesItStarted) {
     ChildProcess program(
         {.command = {"sh", "-c", "sh -c 'trap \"\" TERM; echo $$ >\"$0\"; exec sleep 60' \"$0\" & wait",
                      pidFile.string()}});
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!FileText(pidFile).ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    const pid_t helper = std::atoi(FileText(pidFile).c_str());
+    const pid_t helper = HelperId(pidFile);
     std::filesystem::remove_all(pattern);
     ASSERT_GT(helper, 0) << "the helper did not start";
     ASSERT_TRUE(IsRunning(helper));
@@ -125,11 +131,7 @@ TEST(ChildProcess, StopEndsTheHelpersThatAProgramLeftInItsGroup) {
         std::vector<std::string> command = c.command;
         command.insert(command.end(), {pidFile.string(), std::to_string(other.Pid())});
         ChildProcess program({.command = command});
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!FileText(pidFile).ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        const pid_t helper = std::atoi(FileText(pidFile).c_str());
+        const pid_t helper = HelperId(pidFile);
         ASSERT_GT(helper, 0) << "the helper did not start";
         if (c.waitedFor) program.Wait();
 
