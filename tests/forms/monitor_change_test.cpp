@@ -1,8 +1,9 @@
 // A window moving to a monitor of another scale, on the offscreen platform
 // with two screens side by side (two_monitors.json): "A" at 100 % and "B"
 // at 200 %. Where the window system keeps a window's size in screen pixels,
-// as X11 does, the toolkit gives the window its new screen, and that
-// screen's device pixel ratio, before the logical size that goes with them.
+// as X11 does, the toolkit may give the window its new screen, and that
+// screen's device pixel ratio, before the logical size that goes with them,
+// as Qt 6.4 does here.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -44,11 +45,11 @@ TEST(MonitorChange, NothingIsPaintedWhileTheWindowsSizeLagsBehindItsScreen) {
         SCOPED_TRACE("onto " + screen->name().toStdString());
         paints.clear();
         window.windowHandle()->setScreen(screen);
-        const QSize lagging = window.size();
+        // The size that goes with the new screen, as the window system sends
+        // it straight after where it lags (Qt 6.4); a toolkit that gives it
+        // first (Qt 6.8) leaves nothing to hold.
         const QSize arriving = window.windowHandle()->geometry().size();
-        ASSERT_NE(arriving, lagging) << "the window's size does not lag behind its new screen";
-        // The size that goes with the new screen, as the window system sends it straight after.
-        window.resize(arriving);
+        if (window.size() != arriving) window.resize(arriving);
         ASSERT_TRUE(WaitUntil([&] { return !paints.empty() && paints.back().ratio == screen->devicePixelRatio(); }));
         for (const Paint& paint : paints) {
             EXPECT_EQ(paint.widget, paint.window) << "painted at ratio " << paint.ratio;
