@@ -4,12 +4,16 @@
 // (_NET_FRAME_EXTENTS). The frame takes its room from the client area, never
 // so much that a button is hidden: there the client area keeps the buttons
 // and the window grows instead.
+#include <QMargins>
+#include <QPoint>
 #include <QPushButton>
 #include <QRect>
 #include <QWindow>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "FormsTesting.h"
 #include "Unit1.h"
