@@ -12,6 +12,19 @@ namespace {
 // The scroll rules over the view state; ticks run while Timer1 is enabled.
 constexpr ScrollRules Rules(PanOffset, PanStep);
 
+// Switches a timer off as the scope it guards ends, however it ends. It
+// catches nothing: an error goes on to the application's handler.
+class TimerOffAtExit {
+public:
+    explicit TimerOffAtExit(TTimer& timer) noexcept : timer_(timer) {}
+    TimerOffAtExit(const TimerOffAtExit&) = delete;
+    TimerOffAtExit& operator=(const TimerOffAtExit&) = delete;
+    ~TimerOffAtExit() { timer_.SetEnabled(false); }
+
+private:
+    TTimer& timer_;
+};
+
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
@@ -40,6 +53,10 @@ const PublishedMembers& TForm1::Published() const {
 
 void TForm1::FormCreate(TObject*) {
     SetDoubleBuffered(true);
+    // The description leaves Timer1 on. Should the picture fail to load, it
+    // goes off all the same: until a command, nothing moves, and the window
+    // would repaint 20 times a second for nothing.
+    const TimerOffAtExit timerOff(*Timer1);
     Panorama = std::make_unique<TBitmap>();
     Panorama->LoadFromFile("panorama.bmp");
     Rules.WindowCreated(*Timer1);

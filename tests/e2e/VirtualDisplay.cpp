@@ -38,7 +38,8 @@ std::string ReadDisplayName(int fd, ChildProcess& server) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::path& scratchFolder) {
+VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::path& scratchFolder,
+                               WindowManager manager) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -64,6 +65,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::filesystem::pat
         throw;
     }
     close(pipeEnds[0]);
+    if (manager == WindowManager::Absent) return;
 
     // An empty configuration folder: the default openbox, whatever the user has set up.
     const std::filesystem::path config = scratchFolder / "openbox-config";

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -19,8 +20,9 @@ class QPushButton;
 class QWindow;
 class TForm;
 
-// Test messages show a QString as its text.
+// Test messages show a QString as its text, and a size as its width and height.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " x " << size.height(); }
 
 // A 24-bit picture whose pixel (x, y) is ColumnCode::Encode(x, y), so a
 // painted pixel tells where it came from.

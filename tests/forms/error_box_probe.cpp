@@ -1,8 +1,9 @@
 // The viewer started without its picture, on the desktop scale that the
 // environment sets: the error box it shows first, then its window. Prints in
 // device pixels, on one line, the window's device pixel ratio, the size its
-// captions are drawn at, the box's size and the size its message is drawn at:
-// "ratio 2 caption 22 box 544x168 text 24".
+// captions are drawn at, the box's size, the size its message is drawn at, and
+// the size a message box of the toolkit's own draws its message at:
+// "ratio 2 caption 22 box 544x168 text 24 plain 18".
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -46,8 +47,13 @@ int main() {
         Application->CreateForm(Form1);
     }
     ShowAndWait(*Form1);
-    std::printf("ratio %g caption %g box %gx%g text %g\n", Form1->Window().devicePixelRatioF(),
-                DrawnFontSize(ButtonCaptioned(*Form1, QStringLiteral("Лева!"))), box.width(), box.height(), text);
+    QMessageBox plain(QMessageBox::Critical, QStringLiteral("panorama"),
+                      QStringLiteral("Cannot open file panorama.bmp."), QMessageBox::Ok);
+    plain.ensurePolished();
+    const auto* plainLabel = plain.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    std::printf("ratio %g caption %g box %gx%g text %g plain %g\n", Form1->Window().devicePixelRatioF(),
+                DrawnFontSize(ButtonCaptioned(*Form1, QStringLiteral("Лева!"))), box.width(), box.height(), text,
+                plainLabel == nullptr ? 0 : DrawnFontSize(*plainLabel));
     Application->Shutdown();
     return watcher.ShownBoxes().size() == 1 ? 0 : 1;
 }

@@ -76,6 +76,7 @@ TEST_F(ErrorBoxTest, MessageShowsAsWrittenWithItsMarkupEntitiesAndLineBreaks) {
 // The viewer's box and captions in device pixels, as the probe prints them.
 struct Drawn {
     double ratio = 0, caption = 0, boxWidth = 0, boxHeight = 0, text = 0;
+    double plain = 0;  // a message box of the toolkit's own: its message's size
 };
 
 // The probe run where the offscreen screen has `dpi` dots per inch and the
@@ -93,8 +94,8 @@ Drawn DrawnAt(int dpi, const char* factor) {
     const std::optional<int> status = probe.WaitForExit(std::chrono::seconds(30));
     Drawn drawn;
     if (!status || *status != 0 ||
-        std::sscanf(output.c_str(), "ratio %lf caption %lf box %lfx%lf text %lf", &drawn.ratio, &drawn.caption,
-                    &drawn.boxWidth, &drawn.boxHeight, &drawn.text) != 5)
+        std::sscanf(output.c_str(), "ratio %lf caption %lf box %lfx%lf text %lf plain %lf", &drawn.ratio,
+                    &drawn.caption, &drawn.boxWidth, &drawn.boxHeight, &drawn.text, &drawn.plain) != 6)
         ADD_FAILURE() << "the probe at " << dpi << " dpi and scale factor " << factor << " ended with "
                       << (status ? DescribeWaitStatus(*status) : "no exit") << " and printed: " << output;
     return drawn;
@@ -102,8 +103,9 @@ Drawn DrawnAt(int dpi, const char* factor) {
 
 // The desktop's scale set as users set it: its DPI (Xft.dpi on X11), which
 // the toolkit rounds to a whole device pixel ratio, or a fraction asked for
-// outright. Whatever the ratio, the box's text and size are their 100 % ones
-// scaled as the window's captions are, within a device pixel.
+// outright. At 100 % the box's message is as large as in a message box of
+// the toolkit's own; whatever the ratio, the box's text and size are their
+// 100 % ones scaled as the window's captions are, within a device pixel.
 TEST(ErrorBoxScale, TextAndSizeScaleAsTheWindowsCaptionsAtEveryDesktopScale) {
     struct Setting {
         const char* name;
@@ -120,9 +122,10 @@ TEST(ErrorBoxScale, TextAndSizeScaleAsTheWindowsCaptionsAtEveryDesktopScale) {
         {"scale factor 1.5", 96, "1.5"},
     };
     const Drawn normal = DrawnAt(96, "1");
-    std::printf("100 %%: ratio %g, captions %g px, box %g x %g, text %g px\n", normal.ratio, normal.caption,
-                normal.boxWidth, normal.boxHeight, normal.text);
+    std::printf("100 %%: ratio %g, captions %g px, box %g x %g, text %g px, the toolkit's own box's text %g px\n",
+                normal.ratio, normal.caption, normal.boxWidth, normal.boxHeight, normal.text, normal.plain);
     ASSERT_GT(normal.caption, 0);
+    EXPECT_EQ(normal.text, normal.plain) << "at 100 %, the message beside the toolkit's own message box's";
     for (const Setting& setting : settings) {
         const Drawn drawn = DrawnAt(setting.dpi, setting.factor);
         std::printf("%s: ratio %g, captions %g px, box %g x %g, text %g px\n", setting.name, drawn.ratio, drawn.caption,

@@ -104,6 +104,8 @@ end
 }
 
 // A colour number is $00BBGGRR: blue in the high byte, red in the low one.
+// With its top byte zero it is that colour, whatever its other bytes: the
+// lowest and the highest, and one whose low byte is a system colour's.
 TEST_F(FormReaderTest, ColourNumbersAreShownAsTheirRedGreenAndBlue) {
     struct Case {
         const char* color;
@@ -112,6 +114,7 @@ TEST_F(FormReaderTest, ColourNumbersAreShownAsTheirRedGreenAndBlue) {
     const Case cases[] = {
         {"$000000FF", "#ff0000"}, {"$0000FF00", "#00ff00"}, {"$00FF0000", "#0000ff"},
         {"$00336699", "#996633"}, {"255", "#ff0000"},       {"clWhite", "#ffffff"},
+        {"$00FFFFFF", "#ffffff"}, {"$00000000", "#000000"}, {"$0000000F", "#0f0000"},
     };
     for (const Case& c : cases) {
         TTestForm& form = NewForm();

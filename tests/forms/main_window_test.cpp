@@ -1,6 +1,7 @@
 // The viewer's window in-process on Qt's offscreen platform: what it shows,
 // read back from the screen, and how it answers clicks, ticks and errors.
 #include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
@@ -102,6 +103,9 @@ TEST_F(MainWindowTest, OpensCentredWithItsCaptionButtonsAndStoppedTimer) {
         EXPECT_EQ(ButtonCaptioned(*Form1, QString::fromUtf8(e.caption)).geometry(), QRect(e.left, 200, 75, 25));
         EXPECT_EQ(e.button->TabOrder(), e.tabOrder);
     }
+    // The captions in the description's font, whose height of -11 is that of the characters in pixels.
+    for (const QPushButton* button : Form1->Window().findChildren<QPushButton*>())
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), 11) << button->text().toStdString();
     EXPECT_EQ(Form1->Button1->Owner(), Form1);
     EXPECT_EQ(Form1->Owner(), Application);
     EXPECT_EQ(Application->MainForm(), Form1);
@@ -312,7 +316,9 @@ TEST_F(MainWindowTest, AButtonsRepaintLeavesTheRestOfTheWindowAsItWas) {
 
 // Files that cannot be read: the box shows exactly its message and the
 // application's title before the window opens; then the window opens with
-// the empty picture and the commands still work.
+// the empty picture and the commands still work. Until one is pressed
+// nothing moves, so nothing ticks and nothing is painted, beneath the box
+// or in the window.
 TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
     std::vector<std::uint8_t> invalid = picture_;
     invalid[0] = 'X';
@@ -330,8 +336,12 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
         SCOPED_TRACE(c.name);
         PanOffset = 0;
         PanStep = 0;
+        bool tickingBeneathTheBox = true;
         {
-            ErrorBoxWatcher watcher;
+            ErrorBoxWatcher watcher([&] {
+                tickingBeneathTheBox = Form1->Timer1->Enabled();
+                return true;
+            });
             if (c.file) {
                 CreateWindow(*c.file);
             } else {
@@ -348,14 +358,29 @@ TEST_F(MainWindowTest, UnreadablePictureIsReportedBeforeTheWindowOpens) {
             EXPECT_FALSE(box.anotherWindowVisible);
             EXPECT_EQ(box.dialogOf, nullptr) << "there is no window yet for it to be a dialog of";
         }
+        EXPECT_FALSE(tickingBeneathTheBox);
         ASSERT_NE(Form1, nullptr);
         ASSERT_NE(Panorama, nullptr);
         EXPECT_EQ(Panorama->Width(), 0);
         ShowAndWait(*Form1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1->Window()));
         ExpectStripAt(0, 0);  // nothing but the form's colour
+        int ticks = 0, paints = 0;
+        Form1->Timer1->SetOnTimer([&, tick = Form1->Timer1->OnTimer()](TObject* sender) {
+            ++ticks;
+            tick(sender);
+        });
+        Form1->OnPaint = [&, paint = Form1->OnPaint](TObject* sender) {
+            ++paints;
+            paint(sender);
+        };
+        HandleEventsFor(300);
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(paints, 0);
 
         ClickButton(*Form1, "Лева!");
         ASSERT_TRUE(WaitUntil([] { return PanOffset >= 5; }));
+        EXPECT_GT(paints, 0) << "the ticks repaint";
         ClickButton(*Form1, "Стоп");
         EXPECT_FALSE(Form1->Timer1->Enabled());
         Application->DestroyComponents();

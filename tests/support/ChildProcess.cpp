@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -137,33 +138,45 @@ std::optional<StartFailure> ReadStartReport(int fd) {
     }
 }
 
-// Whether a process of `group` other than its leader is still running. A
-// process's stat line reads "pid (name) state parent group …", where the
-// name may hold anything, spaces and parentheses too.
-bool OthersRunIn(pid_t group) {
+// What a process's stat line tells of it: "pid (name) state parent group
+// …", where the name may hold anything, spaces and parentheses too, and the
+// 22nd field is when it started, in clock ticks since boot. Nothing once it
+// is gone.
+struct ProcessStat {
+    char state;
+    pid_t group;
+    std::uint64_t start;
+
+    bool Running() const noexcept { return state != 'Z' && state != 'X'; }  // a zombie has ended
+};
+
+std::optional<ProcessStat> ReadStat(const std::string& pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + pid + "/stat"), stat);
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return std::nullopt;  // ended meanwhile
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    ProcessStat read{};
+    long parent = 0;
+    std::string skipped;
+    fields >> read.state >> parent >> read.group;
+    for (int field = 6; field < 22; ++field) fields >> skipped;
+    fields >> read.start;
+    if (!fields) return std::nullopt;
+    return read;
+}
+
+// The processes of `group` still running, but its leader.
+std::vector<pid_t> OthersRunningIn(pid_t group) {
+    std::vector<pid_t> others;
     std::error_code unreadable;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", unreadable)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(group)) continue;
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const std::size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos) continue;  // ended meanwhile
-        std::istringstream fields(stat.substr(nameEnd + 1));
-        char state = 0;
-        long parent = 0, processGroup = 0;
-        if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X') {
-            return true;
-        }
+        const std::optional<ProcessStat> stat = ReadStat(name);
+        if (stat && stat->group == group && stat->Running()) others.push_back(static_cast<pid_t>(std::stol(name)));
     }
-    return false;
-}
-
-// The group that `leader` started, and the leader itself should it have
-// moved to another group.
-void SignalGroup(pid_t leader, int signal) {
-    kill(-leader, signal);
-    if (getpgid(leader) != leader) kill(leader, signal);
+    return others;
 }
 
 }  // namespace
@@ -203,6 +216,10 @@ bool ChildProcess::Reap(int waitOptions) {
     if (result < 0 && errno != EINTR) ThrowSystemError("wait4");
     if (result != pid_) return false;
     status_ = status;
+    for (const pid_t helper : OthersRunningIn(pid_)) {
+        if (const std::optional<ProcessStat> stat = ReadStat(std::to_string(helper)))
+            helpersAtWait_.push_back({helper, stat->start});
+    }
     peakResidentKiB_ = usage.ru_maxrss;
     const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
     cpuMilliseconds_ = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
@@ -225,17 +242,35 @@ int ChildProcess::Wait() {
 bool ChildProcess::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
 
 // The program leads a process group of its own, where what it starts stays
-// unless it leaves on purpose. The group is signalled only while the program
-// has not been waited for: until then its id, which is the group's, cannot
-// pass to another process.
+// unless it leaves on purpose. Until the program has been waited for, its
+// id, which is the group's, cannot pass to another process; afterwards, only
+// while a process that was in the group then still runs in it.
 void ChildProcess::Stop() {
-    if (status_) return;
-    SignalGroup(pid_, SIGTERM);
+    if (status_ && !HelperStillRuns()) return;
+    Signal(SIGTERM);
     if (!GroupEndsWithin(std::chrono::seconds(5))) {
-        SignalGroup(pid_, SIGKILL);
+        Signal(SIGKILL);
         GroupEndsWithin(std::chrono::seconds(5));
     }
     WaitForExit(std::chrono::seconds(5));
+}
+
+// The group while its id is still the program's, and the program itself
+// should it have moved to another group and not yet been waited for.
+void ChildProcess::Signal(int signal) {
+    if (!status_) {
+        kill(-pid_, signal);
+        if (getpgid(pid_) != pid_) kill(pid_, signal);
+    } else if (HelperStillRuns()) {
+        kill(-pid_, signal);
+    }
+}
+
+bool ChildProcess::HelperStillRuns() const {
+    return std::any_of(helpersAtWait_.begin(), helpersAtWait_.end(), [this](const Helper& helper) {
+        const std::optional<ProcessStat> stat = ReadStat(std::to_string(helper.pid));
+        return stat && stat->Running() && stat->group == pid_ && stat->start == helper.start;
+    });
 }
 
 // Each look at the group reads every process's stat: the looks come quickly
@@ -245,8 +280,9 @@ bool ChildProcess::GroupEndsWithin(std::chrono::milliseconds timeout) {
     for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(100))) {
         siginfo_t exited{};
         const bool programEnded =
-            waitid(P_PID, static_cast<id_t>(pid_), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 && exited.si_pid == pid_;
-        if (programEnded && !OthersRunIn(pid_)) return true;
+            status_ || (waitid(P_PID, static_cast<id_t>(pid_), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                        exited.si_pid == pid_);
+        if (programEnded && OthersRunningIn(pid_).empty()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(pause);
     }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -43,8 +44,9 @@ public:
     bool Running();
 
     // Ends the program and every process it started that is still in its
-    // process group: SIGTERM to the group, then SIGKILL to it if they have
-    // not all ended within a few seconds. Nothing once it has been waited for.
+    // process group, whether the program has ended and been waited for or
+    // not: SIGTERM to the group, and to the program should it have moved to
+    // another, then SIGKILL if they have not all ended within a few seconds.
     void Stop();
 
     // With captureOutput: all the program writes to standard output, once it
@@ -61,11 +63,22 @@ public:
 
 private:
     bool Reap(int waitOptions);
+    void Signal(int signal);
+    // Whether one of the processes left in the program's group when it was
+    // waited for still runs there: the same process, as its start tells, not
+    // a later one of the same id.
+    bool HelperStillRuns() const;
     // Whether the program, waited for or not, and every other process of its
     // group end within `timeout`.
     bool GroupEndsWithin(std::chrono::milliseconds timeout);
 
+    struct Helper {
+        pid_t pid;
+        std::uint64_t start;  // clock ticks since boot
+    };
+
     pid_t pid_ = -1;
+    std::vector<Helper> helpersAtWait_;
     int outputFd_ = -1;  // the read end of the captured output's pipe
     std::optional<int> status_;
     long peakResidentKiB_ = 0;
