@@ -5,22 +5,14 @@
 # the Debian package, each straight after it, with nothing built in between.
 #
 # Usage: readme_steps_test.sh SOURCE_FOLDER BUILD_FOLDER JOBS
-# BUILD_FOLDER, the folder of the build that runs this test, stays out of
-# the copy, as do the source folder's build/ and .git.
 set -euo pipefail
 source_folder=$1 build_folder=$2
 export CMAKE_BUILD_PARALLEL_LEVEL=$3  # the run command's build takes no more
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-left_out=(--exclude=./.git --exclude=./build)
-case $build_folder/ in
-  "$source_folder"/*) left_out+=("--exclude=./${build_folder#"$source_folder"/}") ;;
-esac
-clone=$scratch/panorama
-mkdir "$clone"
-tar -C "$source_folder" "${left_out[@]}" -cf - . | tar -C "$clone" --touch -xf -
-cd "$clone"
+source "$(dirname "$0")/fresh_copy.sh"
+fresh_copy "$source_folder" "$build_folder" "$scratch/panorama"
+cd "$scratch/panorama"
 
 # step NAME EXPECTED_STATUS COMMAND...: runs the step, its output in NAME.log,
 # and ends the test, with that output, where its status is not the one expected.
