@@ -67,6 +67,9 @@ panorama_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog changelog)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/panorama.1.in ${CMAKE_CURRENT_BINARY_DIR}/panorama.1 @ONLY)
 panorama_gzip(${CMAKE_CURRENT_BINARY_DIR}/panorama.1 panorama.1)
 add_custom_target(packaging_files ALL DEPENDS ${packaging_build}/changelog.gz ${packaging_build}/panorama.1.gz)
+# Whatever builds the program, such as the run command, builds them too, so
+# that the installation and the package can follow straight after it.
+add_dependencies(panorama packaging_files)
 
 # The AppStream metadata, under the name of its component id.
 # panorama_xml_text(<variable> <text>): the text as XML element content.

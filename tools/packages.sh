@@ -31,6 +31,7 @@ TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLA
   xvfb xauth openbox xdotool x11-utils imagemagick
   libx11-dev libxtst-dev libxrandr-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip
+  dbus-x11  # dbus-launch, which starts a session bus for a program that finds none; a test checks that none outlives the viewer
   qt6-wayland  # the toolkit's Wayland platform, whose failed connection a test meets
   # Wayland compositors the end-to-end tests start, their screenshot tools
   # (Weston's own screenshooter comes with it), a virtual keyboard for sway,

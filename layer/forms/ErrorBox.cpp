@@ -49,6 +49,11 @@ public:
         setObjectName(QStringLiteral("ErrorBox"));
         setTextFormat(Qt::PlainText);  // a message is shown as written, never as markup
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // A label selectable by the keyboard takes the focus from a click alone:
+        // Tab reaches the message too, and the box still opens with the focus on OK.
+        if (auto* message = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            message->setFocusPolicy(Qt::StrongFocus);
+        button(QMessageBox::Ok)->setFocus();
         setWindowModality(Qt::ApplicationModal);
         CountFontsInPixels();
         // A selectable label takes the copy key even when nothing is selected in it.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/detail/SessionBus.h"
+
 namespace {
 
 std::string Variable(const char* name) {
@@ -156,6 +158,7 @@ std::unique_ptr<QApplication> StartToolkit(int& argumentCount, char** arguments)
         const std::lock_guard lock(starting.mutex);
         starting.failureLine = failureLine(FailedConnection(environment));
     }
+    KeepToTheSessionsOwnBus();
     const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
     auto application = std::make_unique<QApplication>(argumentCount, arguments);
     qInstallMessageHandler(previous);

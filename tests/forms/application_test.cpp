@@ -152,10 +152,48 @@ TEST_F(ApplicationTest, CopyKeyPutsTheWholeBoxOnTheClipboardUnlessPartOfTheMessa
              QTest::keyClick(&label, Qt::Key_End, Qt::ShiftModifier);
          },
          "Cannot open file panorama.bmp."},
+        // As a keyboard user reaches the message: the keys go wherever the focus is.
+        {"the message reached by Tab from OK, then selected with the keyboard",
+         [](QLabel&) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+         },
+         "Cannot open file panorama.bmp."},
+        {"the message reached by Shift+Tab from OK, its first word and the space after it selected",
+         [](QLabel&) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+         },
+         "Cannot "},
+        {"the message reached by Tab, all of it selected by Ctrl+A",
+         [](QLabel&) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+         },
+         "Cannot open file panorama.bmp."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CopiedFromBox("Cannot open file panorama.bmp", c.prepare), c.copied) << c.where;
     }
+}
+
+// Space, pressed at once, takes OK: the message that Tab reaches does not take the focus first.
+TEST_F(ApplicationTest, BoxOpensWithTheFocusOnOk) {
+    int polls = 0;
+    QString focused = QStringLiteral("(the box never became active)");
+    ErrorBoxWatcher watcher([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (QApplication::activeWindow() != box && ++polls < 400) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        focused = focus == nullptr                        ? QStringLiteral("(nothing)")
+                  : focus == box->button(QMessageBox::Ok) ? QStringLiteral("OK")
+                                                          : QString::fromUtf8(focus->metaObject()->className());
+        return true;
+    });
+    Application->ShowException(Exception("Cannot open file panorama.bmp"));
+    EXPECT_EQ(focused, QStringLiteral("OK"));
 }
 
 TEST_F(ApplicationTest, CopiedBoxKeepsMarkupAndLineBreaksAsWritten) {

@@ -15,11 +15,7 @@ source_folder=$1 build_folder=$2 compiler=$3 jobs=$4
 unset SOURCE_DATE_EPOCH
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-left_out=(--exclude=./.git --exclude=./build)
-case $build_folder/ in
-  "$source_folder"/*) left_out+=("--exclude=./${build_folder#"$source_folder"/}") ;;
-esac
+source "$(dirname "$0")/fresh_copy.sh"
 
 # package FOLDER UMASK: copies the sources into FOLDER, each file with the
 # time of the copy as a fresh clone has, builds the program and what the
@@ -28,8 +24,7 @@ package() {
   local folder=$1
   if ! (
     umask "$2" &&
-      mkdir -p "$folder" &&
-      tar -C "$source_folder" "${left_out[@]}" -cf - . | tar -C "$folder" --touch -xf - &&
+      fresh_copy "$source_folder" "$build_folder" "$folder" &&
       cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         "-DCMAKE_CXX_COMPILER=$compiler" >"$folder/configure.log" 2>&1 &&
       cmake --build "$folder/build" -j "$jobs" --target panorama packaging_files >"$folder/build.log" 2>&1 &&
