@@ -12,6 +12,8 @@ namespace bmp {
 struct BmpInfo {
     enum class Coding { Plain, BitFields, Rle8, Rle4 };
 
+    bool RunLength() const noexcept { return coding == Coding::Rle8 || coding == Coding::Rle4; }
+
     std::int32_t width = 0;
     std::int64_t height = 0;  // rows, positive; up to 2^31 for a stored height of INT32_MIN
     bool topDown = false;
