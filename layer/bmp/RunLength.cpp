@@ -133,19 +133,12 @@ private:
 };
 #endif
 
-// The longest op: an absolute block of 255 indices, padded to 16 bits. In
-// the fast path every op starts at least this many bytes before the end of
-// what is buffered, so that it needs no check that all its bytes are there.
-// A block is read in whole steps of indices, which may pass its end but
-// never the longest block's 256 bytes.
+// The longest op, a block of 255 indices padded to 16 bits: a fast-path op
+// starts this far before the buffer's end, so needs no check that its bytes are there.
 constexpr std::size_t kRoomBytes = 2 + 256;
 
-// Asks for the picture's memory a kilobyte past `out` to be fetched for
-// writing, so that the stores to come find it in the cache: the processor's
-// own prefetcher keeps up less well with the ops' overlapping, unaligned
-// stores. The address is formed as an
-// integer, since it may lie past the picture, where the hint is dropped: a
-// prefetch never faults.
+// The processor's own prefetcher keeps up less well with the ops' overlapping,
+// unaligned stores. An integer address, as it may lie past the picture; a prefetch never faults.
 void PrefetchForWriting(const Pixel* out) noexcept {
     constexpr std::uintptr_t kAheadBytes = 1024;
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAheadBytes), 1);
@@ -226,11 +219,9 @@ public:
     void Finish() noexcept { cursor_.Finish(); }
     const Palette& Colours() const noexcept { return palette_; }
 
-    // Decodes ops from `bytes` until the picture is done or the next op is
-    // not all there; returns how many bytes it used. With `kFast`, only ops
-    // that start kRoomBytes or more before the end of `bytes`, whose runs and
-    // blocks `pixels` writes where the row has room. Inlined into each
-    // caller, so that the code it is built into is the caller's, AVX-512 or not.
+    // Decodes ops until the picture is done or the next op is not all there
+    // (with `kFast`: not kRoomBytes before the end, and `pixels` writing what has
+    // room in the row); returns the bytes used. Inlined, to be built for each caller's instructions.
     template <bool kFast, bool kFourBit, class Pixels>
     [[gnu::always_inline]] inline std::size_t Decode(std::span<const std::uint8_t> bytes,
                                                      const Pixels& pixels) noexcept {
