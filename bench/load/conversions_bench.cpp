@@ -74,7 +74,7 @@ double Sample(const std::vector<std::uint8_t>& bytes, const bmp::BmpInfo& info, 
     MemorySource source(bytes);
     const auto start = std::chrono::steady_clock::now();
     double pixels = 0;
-    if (info.coding == bmp::BmpInfo::Coding::Rle8 || info.coding == bmp::BmpInfo::Coding::Rle4) {
+    if (info.RunLength()) {
         bmp::BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, bmp::kStreamBufferBytes);
         bmp::DecodeRunLength(data, info, level, picture);
         pixels = static_cast<double>(info.width) * static_cast<double>(info.height);

@@ -106,8 +106,7 @@ BmpInfo CheckedInfo(const RawHeader& raw) {
     info.coding = CheckedCoding(raw);
     info.bitsPerPixel = static_cast<std::uint16_t>(raw.bitsPerPixel);
     info.topDown = raw.height < 0;
-    const bool rle = info.coding == BmpInfo::Coding::Rle8 || info.coding == BmpInfo::Coding::Rle4;
-    if ((rle && info.topDown) || raw.width <= 0 || raw.height == 0) ThrowInvalidBitmap();
+    if ((info.RunLength() && info.topDown) || raw.width <= 0 || raw.height == 0) ThrowInvalidBitmap();
     info.width = static_cast<std::int32_t>(raw.width);
     info.height = raw.height < 0 ? -raw.height : raw.height;
     info.rowBytes = (static_cast<std::uint64_t>(info.width) * info.bitsPerPixel + 31) / 32 * 4;

@@ -25,7 +25,7 @@ PixelBuffer DecodeBmpWith(ByteSource& source, const BmpLimits& limits, cpu::Inst
         throw EOSError(ENOMEM);
     }
     PixelBuffer picture = PixelBuffer::Allocate(info.width, info.height);
-    if (info.coding == BmpInfo::Coding::Rle8 || info.coding == BmpInfo::Coding::Rle4) {
+    if (info.RunLength()) {
         BufferedReader data(source, info.pixelDataBegin, info.pixelDataEnd, kStreamBufferBytes);
         DecodeRunLength(data, info, instructions, picture);
     } else {

@@ -13,13 +13,9 @@ static_assert(sizeof(off_t) == sizeof(std::uint64_t), "files of 2 GiB and more n
 
 namespace {
 
-// Takes a read lease on `fd`. A lease break notifies the holder with a
-// signal, SIGIO by default, whose default action ends the process. Taking
-// the lease makes this process the file's signal owner; the owner is cleared
-// right after, and for the moment in between the signal is one whose default
-// action is to be ignored.
-// Returns false where no lease can be had; throws when the file is open for
-// writing elsewhere.
+// False where no lease can be had; throws where the file is open for writing.
+// A lease break signals its holder, by default with SIGIO, which ends a process:
+// SIGURG, ignored by default, stands in until the owner is cleared.
 bool TakeReadLease(int fd, const std::string& name) {
     if (fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
     if (fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {

@@ -1,27 +1,144 @@
 #include "bmp/detail/RunLength.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
-#include "bmp/detail/RunLengthPixels.h"
+#include "bmp/detail/IndexLookup.h"
 #include "cpu/detail/Processor.h"
+#include "pixels/Pixel.h"
 
 namespace bmp {
 
+// All in this unit's unnamed namespace: knowing every caller, the compiler
+// inlines the pixel writers and keeps values in registers across calls to them.
 namespace {
 
-// The longest op: an absolute block of 255 indices, padded to 16 bits. In
-// the fast path every op starts at least this many bytes before the end of
-// what is buffered, so that it needs no check that all its bytes are there.
-// A block is read in whole steps of indices, which may pass its end but
-// never the longest block's 256 bytes.
+// Runs and blocks far from the row's end are written in whole steps past
+// their end, which takes fewer steps and spares the processor guessing where
+// they end; a later op, the row's end or Finish overwrites the overhang.
+constexpr std::size_t kShortRun = 64;
+constexpr std::size_t kOverhang = kShortRun;
+
+std::size_t RoundedUp(std::size_t count, std::size_t step) noexcept { return (count + step - 1) / step * step; }
+
+// `count` pixels alternating between two colours (which may be one), `first`
+// first: in stores of several pixels, the last of which may overlap the one
+// before, so that a run takes few steps whatever its length.
+void FillAlternating(Pixel* out, std::size_t count, Pixel first, Pixel second) noexcept {
+    const Pixel pattern[9] = {first, second, first, second, first, second, first, second, first};
+    const Pixel* ending = pattern + count % 2;  // the last pixels' phase
+    if (count >= 8) {
+        for (std::size_t i = 0; i + 8 <= count; i += 8) std::memcpy(out + i, pattern, 8 * sizeof(Pixel));
+        std::memcpy(out + count - 8, ending, 8 * sizeof(Pixel));
+    } else if (count >= 4) {
+        std::memcpy(out, pattern, 4 * sizeof(Pixel));
+        std::memcpy(out + count - 4, ending, 4 * sizeof(Pixel));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = pattern[i];
+    }
+}
+
+// The pixels of an absolute block's `count` indices, exactly. RLE4 packs two
+// indices in a byte, the first in its high bits.
+template <bool kFourBit>
+void ExactBlock(const Palette& palette, const std::uint8_t* bytes, std::size_t count, Pixel* out) noexcept {
+    if (!kFourBit) return LookUpIndices8(palette, bytes, count, out);
+    for (std::size_t i = 0; i < count; ++i) out[i] = palette[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F];
+}
+
+// The two pixels that a byte of the data stands for, the first in the low
+// half: in a run, its colour twice (RLE8) or the colours of its two indices
+// (RLE4), which is also what a byte of an RLE4 block shows.
+template <bool kFourBit>
+class BytePixels {
+public:
+    explicit BytePixels(const Palette& palette) noexcept {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const Pixel first = palette[kFourBit ? byte >> 4 : byte], second = palette[kFourBit ? byte & 0x0F : byte];
+            pairs_[byte] = std::uint64_t{second} << 32 | first;
+        }
+    }
+    std::uint64_t operator[](std::uint8_t byte) const noexcept { return pairs_[byte]; }
+
+private:
+    std::uint64_t pairs_[256];
+};
+
+// How the fast path writes a run of `count` pixels of the byte `value`, and
+// an absolute block of `count` pixels: all of them, and up to kOverhang past
+// them.
+template <bool kFourBit>
+class PortablePixels {
+public:
+    explicit PortablePixels(const Palette& palette) noexcept : palette_(palette), bytePixels_(palette) {}
+
+    void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
+        const std::uint64_t two = bytePixels_[value];
+        if (count <= kShortRun) {
+            const std::uint64_t pattern[4] = {two, two, two, two};
+            for (std::size_t i = 0; i < kShortRun; i += 8) std::memcpy(out + i, pattern, sizeof pattern);
+        } else {
+            FillAlternating(out, RoundedUp(count, 8), static_cast<Pixel>(two), static_cast<Pixel>(two >> 32));
+        }
+    }
+
+    void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
+        if (!kFourBit) return LookUpIndices8(palette_, bytes, RoundedUp(count, 8), out);
+        for (std::size_t i = 0; i < count; i += 2) {
+            const std::uint64_t two = bytePixels_[bytes[i / 2]];
+            std::memcpy(out + i, &two, sizeof two);
+        }
+    }
+
+private:
+    const Palette& palette_;
+    BytePixels<kFourBit> bytePixels_;
+};
+
+#if defined(PANORAMA_AVX512)
+// The same with AVX-512: runs in steps of 64 pixels, and blocks in steps of
+// 32, looked up in the colour table's registers. RLE8 stores its runs from
+// 512-bit registers, which its lookups take anyway; RLE4 from 256-bit ones
+// alone, which keep the core at its full clock.
+template <bool kFourBit>
+class Avx512Pixels {
+public:
+    PANORAMA_TARGET_AVX512 explicit Avx512Pixels(const Palette& palette) noexcept
+        : registers_(palette), bytePixels_(palette) {}
+
+    PANORAMA_TARGET_AVX512 void Run(Pixel* out, std::size_t count, std::uint8_t value) const noexcept {
+        const auto two = static_cast<long long>(bytePixels_[value]);
+        for (std::size_t i = 0; i < count; i += kShortRun) {
+            if constexpr (kFourBit) {
+                const __m256i pattern = _mm256_set1_epi64x(two);
+                for (std::size_t k = 0; k < kShortRun; k += 8)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + k), pattern);
+            } else {
+                const __m512i pattern = _mm512_set1_epi64(two);
+                for (std::size_t k = 0; k < kShortRun; k += 16) _mm512_storeu_si512(out + i + k, pattern);
+            }
+        }
+    }
+
+    PANORAMA_TARGET_AVX512 void Block(const std::uint8_t* bytes, std::size_t count, Pixel* out) const noexcept {
+        for (std::size_t i = 0; i < count; i += 32) registers_.Write32(bytes + (kFourBit ? i / 2 : i), out + i);
+    }
+
+private:
+    std::conditional_t<kFourBit, NibbleRegisters, PaletteRegisters> registers_;
+    BytePixels<kFourBit> bytePixels_;
+};
+#endif
+
+// The longest op, a block of 255 indices padded to 16 bits: a fast-path op
+// starts this far before the buffer's end, so needs no check that its bytes are there.
 constexpr std::size_t kRoomBytes = 2 + 256;
 
-// Asks for the picture's memory a kilobyte past `out` to be fetched for
-// writing, so that the stores to come find it in the cache: the processor's
-// own prefetcher keeps up less well with the ops' overlapping, unaligned
-// stores. The address is formed as an
-// integer, since it may lie past the picture, where the hint is dropped: a
-// prefetch never faults.
+// The processor's own prefetcher keeps up less well with the ops' overlapping,
+// unaligned stores. An integer address, as it may lie past the picture; a prefetch never faults.
 void PrefetchForWriting(const Pixel* out) noexcept {
     constexpr std::uintptr_t kAheadBytes = 1024;
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAheadBytes), 1);
@@ -102,11 +219,9 @@ public:
     void Finish() noexcept { cursor_.Finish(); }
     const Palette& Colours() const noexcept { return palette_; }
 
-    // Decodes ops from `bytes` until the picture is done or the next op is
-    // not all there; returns how many bytes it used. With `kFast`, only ops
-    // that start kRoomBytes or more before the end of `bytes`, whose runs and
-    // blocks `pixels` writes where the row has room. Inlined into each
-    // caller, so that the code it is built into is the caller's, AVX-512 or not.
+    // Decodes ops until the picture is done or the next op is not all there
+    // (with `kFast`: not kRoomBytes before the end, and `pixels` writing what has
+    // room in the row); returns the bytes used. Inlined, to be built for each caller's instructions.
     template <bool kFast, bool kFourBit, class Pixels>
     [[gnu::always_inline]] inline std::size_t Decode(std::span<const std::uint8_t> bytes,
                                                      const Pixels& pixels) noexcept {

@@ -3,14 +3,9 @@
 #include "bmp/detail/LittleEndian.h"
 #include "cpu/detail/Processor.h"
 
-// Vectorises the loop after it `lanes` iterations at a time where clang
-// builds for SSE2; elsewhere the compiler chooses. There clang's cost model
-// prices the shuffles that interleave 16-bit halves into pixels, and those
-// that pair 8-byte loads into registers, above what they cost: it took half
-// a register for the one and left the other scalar, 3 and 6 times the AVX2
-// code's time. GCC vectorises both at full width by itself. Not where clang
-// cannot: when it optimises for size, or among the undefined-behaviour
-// sanitizer's checks. Elsewhere it warns where it could not, as at -O1.
+// Vectorises the next loop `lanes` wide where clang builds for SSE2 (not for
+// size nor under UBSan, where it cannot): its cost model overprices the
+// shuffles these loops need, and left them 3 and 6 times AVX2's time.
 #if defined(__clang__) && defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
 #if !__has_feature(undefined_behavior_sanitizer)
 #define PANORAMA_PRAGMA(text) _Pragma(#text)
@@ -55,11 +50,8 @@ void Store16(std::uint8_t* bytes, std::uint16_t word) noexcept { __builtin_memcp
 
 }  // namespace
 
-// Left to the vectoriser: each channel in a 16-bit lane (ShortScale::Scaled),
-// eight words to a 128-bit register, and each pixel stored as two 16-bit
-// halves, green and blue below alpha and red, which it interleaves from two
-// registers of halves into pixels. The scales are copied into plain locals:
-// through a structured binding, GCC 12 widened every channel to 32-bit lanes.
+// Left to the vectoriser, each pixel stored as two 16-bit halves that it
+// interleaves. Plain locals: through a structured binding, GCC 12 widened the lanes to 32 bits.
 void ConvertWords16(const std::array<ShortScale, 3>& scales, const std::uint8_t* stored, std::size_t count,
                     Pixel* out) noexcept {
     const ShortScale red = scales[0], green = scales[1], blue = scales[2];
@@ -134,16 +126,11 @@ PANORAMA_TARGET_SSE2 std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
 
 }  // namespace
 
-// Plain SSE2 has no byte shuffle to spread 3-byte pixels with, nor one
-// that gathers every third word, as NEON vectorises ConvertRgb24 with.
-// So eight pixels a step, from four loads of 8 bytes 6 bytes apart, which
-// the vectoriser pairs into 128-bit registers for the same shift, masks and
-// stores: GCC within a step, clang two steps at a time. The last load reads
-// 2 bytes past the eighth pixel, so a step needs a ninth after it; the last
-// pixels go one by one. The pairs are copied by the builtin, a register's
-// worth at a time: clang vectorises no loop around std::memcpy, which
-// _FORTIFY_SOURCE wraps in a checked call, and one copy of all four left
-// GCC 14 storing them on the stack besides.
+// SSE2 has no byte shuffle, so eight pixels from four 8-byte loads 6 bytes
+// apart, which the vectoriser pairs into registers. The last load reads 2 bytes
+// past the eighth pixel: a step needs a ninth after it. The builtin copies a
+// register's worth: clang vectorises no loop around std::memcpy (_FORTIFY_SOURCE
+// checks it), and one copy of all four left GCC 14 storing them on the stack.
 PANORAMA_TARGET_SSE2 void ConvertRgb24Sse2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     std::size_t i = 0;
     PANORAMA_VECTORISE(2)

@@ -13,10 +13,8 @@ namespace bmp {
 
 namespace {
 
-// A thread for every this many pixels: below it, starting a thread and
-// waiting for it to be scheduled costs more than it saves on a busy
-// machine. A picture of less than twice this many loads on the calling
-// thread alone.
+// A thread for every this many pixels: below it, starting and scheduling a
+// thread costs more than it saves on a busy machine.
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 22;
 
 // More threads than this do not pay: the load is then bound by the memory's

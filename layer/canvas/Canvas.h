@@ -8,13 +8,9 @@
 
 class PendingBackground;
 
-// A drawing surface. It draws on whatever surface its owner binds to it; an
-// unbound canvas has no pixels and copies nothing.
-//
-// A surface bound erased shows the background colour wherever nothing is
-// drawn on it, but the colour is written only there: opaque copies are
-// written over no background, and the rest is filled in when the surface is
-// unbound, or under a drawing or a read before that needs it.
+// A drawing surface, on whatever surface its owner binds to it; unbound, it
+// has no pixels and copies nothing. A surface bound erased gets its
+// background only where nothing is drawn, so that each pixel is written once.
 class TCanvas {
 public:
     TCanvas();
@@ -22,18 +18,15 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    // Copies the part of `source` (a rectangle of sourceCanvas) that lies inside
-    // the source surface to the matching part of `dest`, canvas pixel for
-    // canvas pixel, each read at its block's top-left surface pixel;
-    // destination pixels with no source pixel keep what they had. Rectangles
-    // of unequal size copy their common top-left part, unscaled.
+    // Copies the part of `source` inside sourceCanvas's surface to the matching
+    // part of `dest`, canvas pixel for canvas pixel (each read at its block's
+    // top-left); unequal sizes copy their common top-left part, and pixels
+    // with no source keep theirs.
     void CopyRect(const TRect& dest, const TCanvas& sourceCanvas, const TRect& source);
 
-    // Binds `surface` as it is, or as if erased with `background`. Bound at a
-    // scale above 1, as a screen at 200 % is at 2, each canvas pixel is a
-    // scale x scale block of the surface's pixels; the canvas then counts
-    // the surface's size divided by the scale, rounded up, and its last
-    // blocks are cut at the surface's edges. Coordinates are canvas pixels.
+    // Binds `surface` as it is, or as if erased with `background`. At scale 2
+    // (a screen at 200 %) a canvas pixel is a 2 x 2 block of the surface's,
+    // the last blocks cut at its edges; coordinates are canvas pixels.
     void Bind(PixelSurface surface, std::int32_t scale = 1) noexcept;
     void BindErased(PixelSurface surface, Pixel background, std::int32_t scale = 1) noexcept;
     // Completes the surface's background and lets it go.

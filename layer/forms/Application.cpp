@@ -95,7 +95,7 @@ void TApplication::Initialize() {
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     // Without a window to open, this ends the program with a line on standard error.
     toolkit_->application = StartToolkit(toolkit_->argumentCount, toolkit_->arguments);
-    if (const std::optional<std::string> icon = FindResource("MAINICON")) {
+    if (const std::optional<std::string> icon = FindProgramIcon()) {
         const QIcon shown = IconOf(*icon);
         if (!shown.isNull()) QApplication::setWindowIcon(shown);
     }

@@ -36,12 +36,9 @@ QFont InPixels(QFont font) {
     return font;
 }
 
-// The box with the error icon and one OK button. As a message box it is a
-// fixed-size dialog, whose size hints and window flags ask the window manager
-// for no minimise, maximise or resize. Its message can be selected with the
-// mouse and the keyboard; the copy key copies the part selected or, with
-// nothing selected, the whole box as plain text, laid out as desktop message
-// boxes copy themselves.
+// The box with the error icon and one OK button, a fixed-size dialog. The copy
+// key copies the part selected or, with nothing selected, the whole box as
+// plain text, as desktop message boxes copy themselves.
 class ErrorBoxDialog : public QMessageBox {
 public:
     ErrorBoxDialog(const QString& text, const QString& title)
@@ -80,13 +77,9 @@ protected:
     }
 
 private:
-    // The box keeps the desktop's own fonts, as the desktop's message boxes
-    // do, rather than taking the form's, but counts them in pixels, as the
-    // form counts its font: then the device pixel ratio alone scales both,
-    // the desktop's scale as the toolkit rounds it. In points, the toolkit
-    // would size the box's text by the unrounded scale instead: 1.5 times its
-    // 100 % size at 150 %, beside captions twice theirs. At 100 % the text is
-    // as the toolkit draws it in points.
+    // The desktop's fonts, counted in pixels as the form's font is, so that the
+    // rounded device pixel ratio alone scales both: in points, the text would
+    // take the unrounded scale, 1.5 times its size at 150 % beside captions twice theirs.
     void CountFontsInPixels() {
         std::vector<std::pair<QWidget*, QFont>> fonts{{this, InPixels(font())}};
         // Each widget's font as the toolkit chose it, read before any of them changes.

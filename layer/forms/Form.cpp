@@ -4,7 +4,6 @@
 #include <QPalette>
 #include <QString>
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -51,8 +50,7 @@ const PublishedMembers& TForm::Published() const {
 }
 
 void TForm::BuildFromDescription() {
-    std::string resourceName(Published().className);
-    for (char& c : resourceName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string resourceName = FormResourceName(Published().className);
     const std::optional<std::string> description = FindResource(resourceName);
     if (!description) throw EReadError("Resource " + resourceName + " not found");
     ReadForm(*this, Published(), Properties(), *description);

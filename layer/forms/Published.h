@@ -15,14 +15,9 @@
 
 class TComponent;
 
-// What a class publishes to form descriptions, in tables of one line per
-// member: a class lists its properties beside itself, e.g.
-//
-//   IntProperty<TForm>("Left", &TForm::SetLeft),
-//   EventProperty<TForm>("OnClose", &TForm::OnClose),
-//
-// and a form class lists its component fields and handlers with PUBLISHED.
-// A form class's members are bound to the form, seen as the component it is.
+// What a class publishes to form descriptions, in a table beside the class
+// of one line per member, such as IntProperty<TForm>("Left", &TForm::SetLeft);
+// a form class lists its component fields and handlers with PUBLISHED.
 
 // How a published handler is bound to one form; the handler's kind is its signature.
 template <class Handler>
@@ -194,8 +189,6 @@ constexpr std::string_view ClassName(std::string_view spelled) noexcept {
 // class's own token as PUBLISHED makes a member's name.
 #define PUBLISHED_CLASS(Class) published_detail::ClassName<Class>(#Class)
 
-// A published component field or handler of a form class, named as it is
-// spelled: PUBLISHED(TForm1, Button1) is PublishedMember<TForm1>("Button1",
-// &TForm1::Button1). C++ cannot name a member from a pointer to it, so the
-// name is made from the same token as the pointer.
+// A form class's published field or handler, PUBLISHED(TForm1, Button1): its
+// name from the same token as the pointer, since C++ cannot name a member from a pointer.
 #define PUBLISHED(Class, member) PublishedMember<Class>(#member, &Class::member)

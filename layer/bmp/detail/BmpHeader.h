@@ -12,6 +12,8 @@ namespace bmp {
 struct BmpInfo {
     enum class Coding { Plain, BitFields, Rle8, Rle4 };
 
+    bool RunLength() const noexcept { return coding == Coding::Rle8 || coding == Coding::Rle4; }
+
     std::int32_t width = 0;
     std::int64_t height = 0;  // rows, positive; up to 2^31 for a stored height of INT32_MIN
     bool topDown = false;
@@ -27,12 +29,8 @@ struct BmpInfo {
     std::uint64_t pixelDataEnd = 0;    // no further than the file's end
 };
 
-// Reads everything before the pixel data from the start of a file that is
-// not empty. Throws EReadError "Stream read error" where the file ends before
-// the pixel data, and EInvalidGraphic "Bitmap image is not valid" for a
-// signature other than "BM", a header size other than 12 and below 40, a
-// plane count other than 1, an unknown bit depth or compression, RLE stored
-// top-down, a width below 1 or a height of 0.
+// Reads everything before the pixel data of a file that is not empty. Throws
+// EReadError where the file ends before it, EInvalidGraphic for headers it does not take.
 BmpInfo ReadBmpInfo(BufferedReader& file);
 
 }  // namespace bmp

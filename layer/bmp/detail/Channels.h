@@ -33,11 +33,8 @@ struct ShortScale {
     std::uint16_t addend = 0;
     std::uint16_t downShift = 0;
 
-    // In 16-bit arithmetic throughout, so that a vectoriser keeps each word
-    // in a 16-bit lane: the sum never passes 16 bits, so cutting it to 16
-    // bits loses nothing, and neither shift passes 15 (FindShortScale sees to
-    // both), which the masks tell the compiler: clang widens the lanes to 32
-    // bits otherwise.
+    // 16-bit throughout, so that a vectoriser keeps each word in a 16-bit lane;
+    // FindShortScale keeps the sum and the shifts inside it, which the masks tell clang.
     std::uint16_t Scaled(std::uint16_t word) const noexcept {
         const std::uint16_t value = static_cast<std::uint16_t>(word >> (shift & 15)) & maximum;
         return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value * multiplier + addend) >> (downShift & 15));

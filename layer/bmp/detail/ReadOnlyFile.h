@@ -6,14 +6,9 @@
 #include "bmp/ByteSource.h"
 
 // A regular file opened for reading only, which others may read but not write
-// while it is open.
-//
-// The sharing rule is a read lease: taking it fails while another process
-// has the file open for writing, which refuses the file; while it is held, a
-// process that opens the file for writing waits until it is released (or
-// the system's lease-break time passes). Where no lease can be had (the file
-// belongs to another user, or its file system has no leases) the file is
-// read without one.
+// while it is open: a read lease, which fails while the file is open for
+// writing and holds off writers until it is released. Where no lease can be
+// had (another user's file, a file system without leases) it is read without one.
 class ReadOnlyFile final : public ByteSource {
 public:
     // Opens `name` as given (a relative name against the current folder).

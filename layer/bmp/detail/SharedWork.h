@@ -17,12 +17,8 @@ public:
     // The next untaken piece; nothing once all are taken or a thread failed.
     std::optional<std::uint64_t> Next() noexcept;
 
-    // Runs `work` on `threads` threads at most, the calling one among them,
-    // and returns once every one of them has finished. Where `work` throws
-    // on any thread, Next gives nothing more, and once all have finished the
-    // error of the lowest-numbered thread that failed (the calling thread is
-    // number 0) is thrown again here, whichever failed first. Where the
-    // system starts fewer threads, the ones it started do the whole job.
+    // Runs `work` on up to `threads` threads, the calling one first, until all
+    // finish. A throw stops Next; the lowest-numbered failed thread's error is thrown here.
     void Run(unsigned threads, const std::function<void()>& work);
 
 private:

@@ -10,11 +10,8 @@
 
 namespace bmp {
 
-// Conversions of true-colour pixels of a fixed layout. Those without a
-// suffix are written for the compiler to vectorise for the processor's
-// baseline (SSE2 on x86-64, NEON on arm64); the others, on x86 alone, for
-// the extension they are named after. The stored-pixel converter picks
-// among them (PixelConverter.cpp).
+// Conversions of true-colour pixels of a fixed layout: without a suffix for
+// the compiler to vectorise for the baseline, otherwise for the x86 extension named.
 
 // `count` little-endian 16-bit words, each channel by its short scale (red,
 // green, blue).

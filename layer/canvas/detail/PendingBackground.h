@@ -7,15 +7,9 @@
 #include "pixels/Pixel.h"
 
 // The part of a surface that is to show a background colour but has not been
-// written yet. A paint that starts by erasing its surface starts with all of
-// it pending; an opaque copy takes its rectangle out, since it will write
-// every pixel there; any other drawing, and any read of the surface, has the
-// background filled in under it first; the rest is filled when the paint ends.
-// So each pixel is written once, with the background only where nothing else goes.
-//
-// Areas are clipped to the surface. The pending part is a few disjoint
-// rectangles; when copies cut it into more than it holds, the background is
-// filled in at once under all of it, which is always correct.
+// written yet, so that each pixel is written once: opaque copies take their
+// rectangles out, and the rest is filled in under other drawings and reads,
+// or at the paint's end. A few disjoint rectangles; cut into more, it is all filled at once.
 class PendingBackground {
 public:
     // All of `surface` pending, to be filled with `colour`. Areas are given in

@@ -25,12 +25,9 @@ static_assert(std::endian::native == std::endian::little, "the reader loads litt
 
 #if defined(__x86_64__)
 #define PANORAMA_AVX512 1
-// Code for processors with AVX-512 F, BW and VL (all of which have
-// PREFETCHW). Where GCC vectorises a loop there by itself, it takes 256-bit
-// registers: once code touches a 512-bit register, the core lowers its clock
-// for milliseconds, which slows all code after it, the kernel's clearing of
-// the picture's fresh pages too; only the 8-bit lookups gain enough from
-// those registers to pay for that.
+// Code for processors with AVX-512 F, BW and VL (and so PREFETCHW). GCC's own
+// vectorising keeps to 256 bits: a 512-bit register lowers the core's clock
+// for milliseconds, slowing all that follows; only the 8-bit lookups gain enough to pay for it.
 #if defined(__clang__)
 #define PANORAMA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,prfchw")))
 #else

@@ -6,14 +6,10 @@
 #include "forms/Component.h"
 #include "forms/Published.h"
 
-// Applies a form description (see FormDescription.h) to `form`: creates each
-// component by its class name, owned by the form, stores it in the form's
-// published field of the same name, sets each property through its class's
-// published table and binds each event to the form's published handler of
-// that name. A description naming an unknown class, property, value or
-// handler throws EReadError "Error reading <component>.<property>, line <n>: <reason>",
-// the line being that of the property, or of the component's "object".
-// `members` are the form's published members, `properties` its class's table.
+// Applies a form description (FormDescription.h) to `form`: each component
+// made by class name into the published field of its name, each property set
+// and event bound through the published tables. Anything unknown throws
+// EReadError "Error reading <component>.<property>, line <n>: <reason>".
 void ReadForm(TComponent& form, const PublishedMembers& members, std::span<const PublishedProperty> properties,
               std::string_view description);
 

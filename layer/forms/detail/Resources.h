@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
-// The bytes of the program's resource `name`, such as "TFORM1", or none. A
-// program's resources are files it adds to the toolkit's resource system at
-// build time under the prefix /resources, each named by its alias:
-//
-//   set_source_files_properties(Panorama.ico PROPERTIES QT_RESOURCE_ALIAS MAINICON)
-//   qt_add_resources(<target> <name> PREFIX /resources FILES Panorama.ico)
-//
-// Form descriptions go in through add_form_descriptions (CMakeLists.txt
-// beside this folder), which names each after its form's class.
+// A program's resources: files that add_form_descriptions and
+// add_program_icon (forms/CMakeLists.txt) add to the toolkit's resource
+// system when the program is built, under the names these find them by.
+
+// The name of form class `className`'s description: the class name in
+// capitals, "TFORM1" for "TForm1", as CMake's string(TOUPPER) spells it.
+std::string FormResourceName(std::string_view className);
+
+// The bytes of the resource `name`, or none.
 std::optional<std::string> FindResource(std::string_view name);
+
+// The bytes of the program's icon, or none.
+std::optional<std::string> FindProgramIcon();

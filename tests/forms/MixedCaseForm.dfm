@@ -1,0 +1,3 @@
+object MixedCase: TMixed_case2Form
+  Caption = 'Described'
+end
