@@ -142,6 +142,13 @@ extern const CompositorKind kWestonOnX11;
 // its IPC (swaymsg), keys through a virtual keyboard (wtype).
 extern const CompositorKind kSway;
 
+// mutter, GNOME's compositor, without GNOME Shell: headless with one virtual
+// monitor, in a D-Bus session of its own, its pixels through its screen-cast
+// interface and PipeWire, keys through its remote-desktop interface (a
+// helper, mutter_remote, holds both sessions). It keeps no window list that
+// a program can read.
+extern const CompositorKind kMutter;
+
 // Whether `program` is an executable file in one of PATH's folders.
 bool InPath(const std::string& program);
 
