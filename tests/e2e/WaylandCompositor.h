@@ -149,6 +149,13 @@ extern const CompositorKind kSway;
 // a program can read.
 extern const CompositorKind kMutter;
 
+// KWin, KDE's compositor, on its virtual backend in a D-Bus session of its
+// own, with its own frame (Breeze) around the window: pixels through its
+// screenshot interface, keys through its fake-input protocol, and its
+// windows, their close and its desktops through its scripting (a helper,
+// kwin_remote, reaches all three).
+extern const CompositorKind kKwin;
+
 // Whether `program` is an executable file in one of PATH's folders.
 bool InPath(const std::string& program);
 

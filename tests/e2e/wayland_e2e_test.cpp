@@ -406,23 +406,23 @@ OutputMode At(OutputMode mode, std::string scale) {
 const OutputMode kLargeMonitor{1920, 1200, "1"};
 const std::map<std::string, std::string> kGnomeSession{{"XDG_CURRENT_DESKTOP", "GNOME"}};
 
-INSTANTIATE_TEST_SUITE_P(Compositors, ViewerOnWayland,
-                         testing::Values(WaylandCase{"Weston", &kWeston, {}},
-                                         WaylandCase{"WestonAt2", &kWeston, At({}, "2")},
-                                         WaylandCase{"Sway", &kSway, kMonitor},
-                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
-                                         WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
-                                         WaylandCase{"SwayAt1_5PassedThrough",
-                                                     &kSway,
-                                                     At(kMonitor, "1.5"),
-                                                     {{"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"}}},
-                                         WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
-                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Compositors, ViewerOnWayland,
+    testing::Values(WaylandCase{"Weston", &kWeston, {}}, WaylandCase{"WestonAt2", &kWeston, At({}, "2")},
+                    WaylandCase{"Sway", &kSway, kMonitor}, WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
+                    WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
+                    WaylandCase{"SwayAt1_5PassedThrough",
+                                &kSway,
+                                At(kMonitor, "1.5"),
+                                {{"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"}}},
+                    WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
+                    WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                    WaylandCase{"Kwin", &kKwin, OutputMode{}}, WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
+    [](const auto& info) { return info.param.name; });
 
 // Closing needs a way to ask for it: sway's close request through its IPC,
-// mutter's key binding for it, or a click on the close button of the title
-// bar where there is a pointer.
+// mutter's key binding for it, KWin's scripting, or a click on the close
+// button of the title bar where there is a pointer.
 // Weston's headless backend has no seat, so no pointer, and Weston takes no
 // request to close a window from another program: on Weston the close is
 // checked with its X11 backend, whose seat is the X server's pointer.
@@ -444,7 +444,8 @@ TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
 // while the window is off the output; the window need not paint then. The
 // ticks go on all the same, each moving the strip once, and the window shows
 // the strip of the moment as soon as it is back. Hiding the window needs a
-// compositor that can take it off the output: sway's and mutter's workspaces.
+// compositor that can take it off the output: sway's and mutter's
+// workspaces, KWin's desktops.
 class HidingOnWayland : public ViewerOnWayland {};
 
 TEST_P(HidingOnWayland, TicksGoOnWhileHiddenAndTheStripOfTheMomentShowsWhenBack) {
@@ -499,12 +500,14 @@ INSTANTIATE_TEST_SUITE_P(Compositors, HidingOnWayland,
                          testing::Values(WaylandCase{"Sway", &kSway, kMonitor},
                                          WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
                                          WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
-                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession}),
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
 // Keys need a keyboard on the seat: sway's virtual ones (wtype), mutter's
-// remote-desktop one, or the X server's under Weston's X11 backend; Weston's
-// headless backend has none.
+// remote-desktop one, KWin's fake input, or the X server's under Weston's X11
+// backend; Weston's headless backend has none.
 class KeysOnWayland : public ViewerOnWayland {};
 
 TEST_P(KeysOnWayland, ReturnTakesTheBoxsOK) {
@@ -543,7 +546,9 @@ INSTANTIATE_TEST_SUITE_P(Compositors, KeysOnWayland,
                          testing::Values(WaylandCase{"WestonOnX11", &kWestonOnX11, {}},
                                          WaylandCase{"Sway", &kSway, kMonitor},
                                          WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
-                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession}),
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
@@ -553,7 +558,9 @@ INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
                                          WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
                                          WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
                                          WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
-                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession}),
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,235 @@
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "HelperChannel.h"
+#include "Poll.h"
+#include "PrivateBus.h"
+#include "WaylandCompositor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Linux key codes of the keys that the tests press, which KWin's fake input takes.
+const std::map<std::string, std::uint32_t, std::less<>> kKeyCodes = {
+    {"Escape", 1}, {"Tab", 15}, {"Return", 28}, {"space", 57}};
+
+// KWin, KDE's compositor, on its virtual backend, in a D-Bus session of its
+// own. A helper (kwin_remote) reads the output through KWin's screenshot
+// interface, presses keys through KWin's fake-input protocol, which KWin
+// grants to the program that a desktop entry of the test's own names, and
+// runs scripts in KWin, which see KWin's windows and desktops and answer in
+// its log.
+class Kwin final : public WaylandCompositor {
+public:
+    Kwin(const fs::path& scratch, const OutputMode& mode);
+    ~Kwin() override = default;
+
+    Screenshot Shoot() override { return remote_->Shot(); }
+    std::optional<bool> HasWindow(pid_t program, std::string_view title) override;
+    bool Close(pid_t program, std::string_view title) override;
+    bool PressKey(const std::string& keysym) override;
+    bool SetWindowsShown(bool shown) override;
+    pid_t Pid() const noexcept override { return server_->Pid(); }
+
+private:
+    // Runs `body` in KWin's scripting engine, with `windows` the list of its
+    // windows and `answer(text)` its way to reply: the reply, or nothing where
+    // the script did not run or gave none.
+    std::optional<std::string> Script(const std::string& body);
+    // Whether the program's window titled `title` is there, and `then` done to it.
+    std::optional<bool> WithWindow(pid_t program, std::string_view title, const std::string& then);
+
+    fs::path folder_;
+    fs::path log_;
+    int scripts_ = 0;
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<HelperChannel> remote_;  // first to end
+};
+
+// A window's title as a JavaScript string.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The program's file in the first of PATH's folders that has it.
+fs::path InPathAt(const std::string& program) {
+    std::istringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (fs::exists(fs::path(folder) / program)) return fs::path(folder) / program;
+    }
+    throw std::runtime_error("no " + program + " in PATH");
+}
+
+// Two desktops, the second empty, and no animation: a window is drawn at
+// its place from its first frame, not faded or zoomed in.
+void WriteSettings(const fs::path& configuration) {
+    fs::create_directories(configuration);
+    std::ofstream(configuration / "kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
+    std::ofstream(configuration / "kdeglobals") << "[KDE]\nAnimationDurationFactor=0\n";
+}
+
+// The desktop entry by which KWin grants the helper its fake input.
+void WriteHelperEntry(const fs::path& applications) {
+    fs::create_directories(applications);
+    std::ofstream(applications / "panorama-kwin-remote.desktop")
+        << "[Desktop Entry]\nType=Application\nName=kwin_remote\nExec=" << fs::canonical(KWIN_REMOTE).string()
+        << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+}
+
+Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
+    : WaylandCompositor("KWin", scratch / "kwin.log", scratch / "kwin" / "client-runtime"),
+      folder_(scratch / "kwin"),
+      log_(scratch / "kwin.log") {
+    const fs::path runtime = folder_ / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    WriteSettings(folder_ / "config");
+    WriteHelperEntry(folder_ / "data" / "applications");
+    // kwin_wayland carries a file capability (for its scheduling), which exec
+    // refuses where the caller may not hold it, as in a container; a copy has
+    // none and runs the same.
+    const fs::path kwin = folder_ / "kwin_wayland";
+    fs::copy_file(InPathAt("kwin_wayland"), kwin);
+    RunToEnd(
+        {.command = {kwin.string(), "--version"}, .folder = {}, .environment = {}, .output = folder_ / "version.txt"},
+        10s);
+    version_ = FileText(folder_ / "version.txt");
+    if (!version_.empty() && version_.back() == '\n') version_.pop_back();
+    RunToEnd({.command = {kwin.string(), "--help"}, .folder = {}, .environment = {}, .output = folder_ / "help.txt"},
+             10s);
+
+    bus_ = std::make_unique<PrivateBus>(folder_);
+    const std::map<std::string, std::string> environment = {
+        {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+        {"XDG_DATA_DIRS", (folder_ / "data").string() + ":/usr/local/share:/usr/share"},
+        {"XDG_CACHE_HOME", (folder_ / "cache").string()},
+        {"XDG_DATA_HOME", (folder_ / "local").string()},
+        {"HOME", folder_.string()},
+        {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
+        {"QT_LOGGING_RULES", "kwin_scripting.debug=true"},  // what the scripts print, in KWin's log
+    };
+    const double scale = std::stod(mode.scale);
+    // The virtual output's size is in logical pixels, which the scale multiplies.
+    std::vector<std::string> command = {"env",
+                                        "-u",
+                                        "DISPLAY",
+                                        "-u",
+                                        "WAYLAND_DISPLAY",
+                                        "-u",
+                                        "QT_QPA_PLATFORM",
+                                        kwin.string(),
+                                        "--virtual",
+                                        "--no-lockscreen",
+                                        "--no-global-shortcuts",
+                                        "--socket",
+                                        "wayland-test",
+                                        "--width",
+                                        std::to_string(static_cast<int>(mode.width / scale)),
+                                        "--height",
+                                        std::to_string(static_cast<int>(mode.height / scale)),
+                                        "--scale",
+                                        mode.scale};
+    // KWin 5 starts its activities without this; KWin 6 has none.
+    if (FileText(folder_ / "help.txt").find("--no-kactivities") != std::string::npos) {
+        command.push_back("--no-kactivities");
+    }
+    server_ = std::make_unique<ChildProcess>(
+        Launch{.command = command, .folder = {}, .environment = environment, .output = log_});
+    WaitUntilReady(
+        *server_,
+        [&]() -> std::optional<fs::path> {
+            const fs::path socket = runtime / "wayland-test";
+            return fs::exists(socket) ? std::optional<fs::path>(socket) : std::nullopt;
+        },
+        [&]() -> std::string {
+            if (!remote_) {
+                std::map<std::string, std::string> helper = environment;
+                helper["WAYLAND_DISPLAY"] = socket_.string();
+                remote_ = std::make_unique<HelperChannel>(std::vector<std::string>{KWIN_REMOTE}, helper,
+                                                          scratch / "kwin-remote.log");
+            }
+            if (!remote_->Running()) {
+                throw std::runtime_error("kwin_remote ended: " + FileText(scratch / "kwin-remote.log"));
+            }
+            const Screenshot shot = Shoot();
+            if (shot.width != mode.width || shot.height != mode.height) {
+                return "a screenshot of " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
+                       " pixels; the helper said: " + FileText(scratch / "kwin-remote.log");
+            }
+            return "";
+        });
+}
+
+std::optional<std::string> Kwin::Script(const std::string& body) {
+    const std::string tag = "panorama-answer-" + std::to_string(++scripts_);
+    const fs::path file = folder_ / (tag + ".js");
+    // KWin 6 lists windows with windowList, KWin 5 with clientList.
+    std::ofstream(file) << "const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+                        << "function answer(text) { print(\"" << tag << " \" + text); }\n"
+                        << body << "\n";
+    if (!remote_->Do("script " + file.string())) return std::nullopt;
+    const std::regex line("js: " + tag + " (.*)");
+    std::smatch found;
+    std::string log;
+    // KWin prints as the script runs, which ends before the run's answer.
+    PollFor(1s, [&] {
+        log = FileText(log_);
+        return std::regex_search(log, found, line);
+    });
+    if (found.empty()) return std::nullopt;
+    return found[1].str();
+}
+
+std::optional<bool> Kwin::WithWindow(pid_t program, std::string_view title, const std::string& then) {
+    const std::optional<std::string> answer =
+        Script("let found = false;\nfor (const window of windows) {\n    if (window.pid == " + std::to_string(program) +
+               " && window.caption == " + Quoted(title) + ") {\n        found = true;\n        " + then +
+               "\n    }\n}\nanswer(found);");
+    if (!answer) return std::nullopt;
+    return *answer == "true";
+}
+
+std::optional<bool> Kwin::HasWindow(pid_t program, std::string_view title) { return WithWindow(program, title, ""); }
+
+// What the close button of KWin's own title bar does: asks the window to
+// close (xdg_toplevel.close).
+bool Kwin::Close(pid_t program, std::string_view title) {
+    return WithWindow(program, title, "window.closeWindow();").value_or(false);
+}
+
+bool Kwin::PressKey(const std::string& keysym) {
+    const auto code = kKeyCodes.find(keysym);
+    if (code == kKeyCodes.end()) return false;
+    return remote_->Do("key " + std::to_string(code->second) + " 1") &&
+           remote_->Do("key " + std::to_string(code->second) + " 0");
+}
+
+// The windows stay on the first desktop; the second is empty. KWin 6 takes
+// a desktop object, KWin 5 its number.
+bool Kwin::SetWindowsShown(bool shown) {
+    const std::string desktop = shown ? "1" : "2";
+    return Script("if (Array.isArray(workspace.desktops)) workspace.currentDesktop = workspace.desktops[" + desktop +
+                  " - 1];\nelse workspace.currentDesktop = " + desktop + ";\nanswer(\"done\");")
+        .has_value();
+}
+
+std::unique_ptr<WaylandCompositor> StartKwin(const fs::path& scratch, const OutputMode& mode) {
+    return std::make_unique<Kwin>(scratch, mode);
+}
+
+}  // namespace
+
+const CompositorKind kKwin{"KWin", {"kwin_wayland", "dbus-daemon", "wayland-info", KWIN_REMOTE}, StartKwin};
