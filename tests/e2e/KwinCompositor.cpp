@@ -7,6 +7,7 @@
 #include "HelperChannel.h"
 #include "Poll.h"
 #include "PrivateBus.h"
+#include "VirtualDisplay.h"
 #include "WaylandCompositor.h"
 
 namespace {
@@ -18,18 +19,23 @@ using namespace std::chrono_literals;
 const std::map<std::string, std::uint32_t, std::less<>> kKeyCodes = {
     {"Escape", 1}, {"Tab", 15}, {"Return", 28}, {"space", 57}};
 
-// KWin, KDE's compositor, on its virtual backend, in a D-Bus session of its
-// own. A helper (kwin_remote) reads the output through KWin's screenshot
-// interface, presses keys through KWin's fake-input protocol, which KWin
-// grants to the program that a desktop entry of the test's own names, and
-// runs scripts in KWin, which see KWin's windows and desktops and answer in
-// its log.
+// Where KWin's output goes: into memory, or into a window on a private X
+// server, whose pointer and keyboard become KWin's seat.
+enum class Backend { Virtual, X11 };
+
+// KWin, KDE's compositor, in a D-Bus session of its own. A helper
+// (kwin_remote) runs scripts in KWin, which see KWin's windows and desktops
+// and answer in its log. On the virtual backend the helper also reads the
+// output through KWin's screenshot interface and presses keys through KWin's
+// fake-input protocol, which KWin grants to the program that a desktop entry
+// of the test's own names. On the X11 backend the X server has the pixels
+// and the keyboard.
 class Kwin final : public WaylandCompositor {
 public:
     Kwin(const fs::path& scratch, const OutputMode& mode);
     ~Kwin() override = default;
 
-    Screenshot Shoot() override { return remote_->Shot(); }
+    Screenshot Shoot() override;
     std::optional<bool> HasWindow(pid_t program, std::string_view title) override;
     bool Close(pid_t program, std::string_view title) override;
     bool PressKey(const std::string& keysym) override;
@@ -44,9 +50,14 @@ private:
     // Whether the program's window titled `title` is there, and `then` done to it.
     std::optional<bool> WithWindow(pid_t program, std::string_view title, const std::string& then);
 
+    // The X11 backend's output window, its place on the X screen.
+    ScreenArea OutputWindow();
+
     fs::path folder_;
     fs::path log_;
     int scripts_ = 0;
+    std::unique_ptr<VirtualDisplay> display_;  // with the X11 backend
+    std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<HelperChannel> remote_;  // first to end
@@ -72,11 +83,34 @@ fs::path InPathAt(const std::string& program) {
 }
 
 // Two desktops, the second empty, and no animation: a window is drawn at
-// its place from its first frame, not faded or zoomed in.
-void WriteSettings(const fs::path& configuration) {
+// its place from its first frame, not faded or zoomed in. KWin 6 takes the
+// output's scale from its output configuration alone, and KWin 5 from its
+// option.
+void WriteSettings(const fs::path& configuration, const std::string& output, const OutputMode& mode) {
     fs::create_directories(configuration);
     std::ofstream(configuration / "kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
     std::ofstream(configuration / "kdeglobals") << "[KDE]\nAnimationDurationFactor=0\n";
+    std::ofstream(configuration / "kwinoutputconfig.json")
+        << R"([{"name": "outputs", "data": [{"connectorName": ")" << output << R"(", "mode": {"width": )" << mode.width
+        << R"(, "height": )" << mode.height << R"(, "refreshRate": 60000}, "scale": )" << mode.scale
+        << R"(}]}, {"name": "setups", "data": [{"lidClosed": false, "outputs": [{"enabled": true, "outputIndex": 0, )"
+        << R"("position": {"x": 0, "y": 0}, "priority": 0}]}]}])";
+}
+
+// KWin 6 composites its virtual output with OpenGL only on a render device,
+// and otherwise paints it with QPainter, for which it has no screenshot
+// interface; on its X11 backend it paints with QPainter into the X server,
+// which has the pixels. KWin 5 composites with OpenGL in software (llvmpipe).
+Backend BackendFor(const std::string& version) {
+    std::smatch major;
+    if (!std::regex_search(version, major, std::regex(R"((\d+)\.\d+)")) || std::stoi(major[1].str()) < 6) {
+        return Backend::Virtual;
+    }
+    std::error_code none;
+    for (const fs::directory_entry& device : fs::directory_iterator("/dev/dri", none)) {
+        if (device.path().filename().string().starts_with("renderD")) return Backend::Virtual;
+    }
+    return Backend::X11;
 }
 
 // The desktop entry by which KWin grants the helper its fake input.
@@ -94,7 +128,6 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
     const fs::path runtime = folder_ / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    WriteSettings(folder_ / "config");
     WriteHelperEntry(folder_ / "data" / "applications");
     // kwin_wayland carries a file capability (for its scheduling), which exec
     // refuses where the caller may not hold it, as in a container; a copy has
@@ -109,6 +142,8 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
     RunToEnd({.command = {kwin.string(), "--help"}, .folder = {}, .environment = {}, .output = folder_ / "help.txt"},
              10s);
 
+    const Backend backend = BackendFor(version_);
+    WriteSettings(folder_ / "config", backend == Backend::X11 ? "X11-0" : "Virtual-0", mode);
     bus_ = std::make_unique<PrivateBus>(folder_);
     const std::map<std::string, std::string> environment = {
         {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
@@ -131,7 +166,6 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
                                         "-u",
                                         "QT_QPA_PLATFORM",
                                         kwin.string(),
-                                        "--virtual",
                                         "--no-lockscreen",
                                         "--no-global-shortcuts",
                                         "--socket",
@@ -142,6 +176,14 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
                                         std::to_string(static_cast<int>(mode.height / scale)),
                                         "--scale",
                                         mode.scale};
+    if (backend == Backend::X11) {
+        // Room for the output window in the window manager's frame.
+        display_ = std::make_unique<VirtualDisplay>(mode.width + 200, mode.height + 200, scratch);
+        desktop_ = std::make_unique<Desktop>(display_->Name());
+        command.insert(command.end(), {"--x11-display", display_->Name()});
+    } else {
+        command.push_back("--virtual");
+    }
     // KWin 5 starts its activities without this; KWin 6 has none.
     if (FileText(folder_ / "help.txt").find("--no-kactivities") != std::string::npos) {
         command.push_back("--no-kactivities");
@@ -171,6 +213,27 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
             }
             return "";
         });
+    if (desktop_) {
+        // The pointer on the output's last pixel: KWin's cursor out of the way.
+        const ScreenArea output = OutputWindow();
+        desktop_->MovePointer(output.x + output.width - 1, output.y + output.height - 1);
+    }
+}
+
+ScreenArea Kwin::OutputWindow() {
+    for (const std::string& title : desktop_->Titles()) {
+        if (title.find("Wayland Compositor") != std::string::npos) {
+            return desktop_->ClientArea(*desktop_->FindWindow(title));
+        }
+    }
+    return {};
+}
+
+// Where the window manager has the output window now, as it may move it.
+Screenshot Kwin::Shoot() {
+    if (!desktop_) return remote_->Shot();
+    const ScreenArea output = OutputWindow();
+    return output.width > 0 ? desktop_->Grab(output) : Screenshot{};
 }
 
 std::optional<std::string> Kwin::Script(const std::string& body) {
@@ -210,20 +273,38 @@ bool Kwin::Close(pid_t program, std::string_view title) {
     return WithWindow(program, title, "window.closeWindow();").value_or(false);
 }
 
+// The X server gives its keyboard's focus to KWin's window, the only one.
 bool Kwin::PressKey(const std::string& keysym) {
+    if (desktop_) {
+        desktop_->PressKey(keysym);
+        return true;
+    }
     const auto code = kKeyCodes.find(keysym);
     if (code == kKeyCodes.end()) return false;
     return remote_->Do("key " + std::to_string(code->second) + " 1") &&
            remote_->Do("key " + std::to_string(code->second) + " 0");
 }
 
-// The windows stay on the first desktop; the second is empty. KWin 6 takes
-// a desktop object, KWin 5 its number.
+// The windows stay on the first desktop; the second is empty. KWin 5 counts
+// its desktops and takes a number, KWin 6 lists them and takes one of them.
+// Back on the first, KWin shows each window's last frame from before it went
+// until the window draws anew, a tick later: the switch is done once the
+// output has shown the desktop, and then changed again, or, for windows that
+// draw nothing new, after a while.
 bool Kwin::SetWindowsShown(bool shown) {
     const std::string desktop = shown ? "1" : "2";
-    return Script("if (Array.isArray(workspace.desktops)) workspace.currentDesktop = workspace.desktops[" + desktop +
-                  " - 1];\nelse workspace.currentDesktop = " + desktop + ";\nanswer(\"done\");")
-        .has_value();
+    const Screenshot before = Shoot();
+    if (!Script("if (typeof workspace.desktops == \"number\") workspace.currentDesktop = " + desktop +
+                ";\nelse workspace.currentDesktop = workspace.desktops[" + desktop + " - 1];\nanswer(\"done\");")) {
+        return false;
+    }
+    Screenshot switched;
+    PollFor(2s, [&] {
+        switched = Shoot();
+        return switched != before;
+    });
+    if (shown) PollFor(2s, [&] { return Shoot() != switched; });
+    return true;
 }
 
 std::unique_ptr<WaylandCompositor> StartKwin(const fs::path& scratch, const OutputMode& mode) {
@@ -232,4 +313,5 @@ std::unique_ptr<WaylandCompositor> StartKwin(const fs::path& scratch, const Outp
 
 }  // namespace
 
-const CompositorKind kKwin{"KWin", {"kwin_wayland", "dbus-daemon", "wayland-info", KWIN_REMOTE}, StartKwin};
+const CompositorKind kKwin{
+    "KWin", {"kwin_wayland", "dbus-daemon", "wayland-info", "Xvfb", "openbox", KWIN_REMOTE}, StartKwin};

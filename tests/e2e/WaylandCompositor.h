@@ -149,11 +149,14 @@ extern const CompositorKind kSway;
 // a program can read.
 extern const CompositorKind kMutter;
 
-// KWin, KDE's compositor, on its virtual backend in a D-Bus session of its
-// own, with its own frame (Breeze) around the window: pixels through its
-// screenshot interface, keys through its fake-input protocol, and its
-// windows, their close and its desktops through its scripting (a helper,
-// kwin_remote, reaches all three).
+// KWin, KDE's compositor, in a D-Bus session of its own, with its own frame
+// (Breeze) around the window; its windows, their close and its desktops
+// through its scripting (a helper, kwin_remote, runs the scripts). On its
+// virtual backend: pixels through its screenshot interface, keys through its
+// fake-input protocol (by the same helper). KWin 6 without a render device
+// offers no screenshot there, and runs on its X11 backend instead, its output
+// a window on a private X server (Xvfb), which has the pixels and whose
+// keyboard, driven through XTEST, is KWin's.
 extern const CompositorKind kKwin;
 
 // Whether `program` is an executable file in one of PATH's folders.
