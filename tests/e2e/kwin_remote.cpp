@@ -1,14 +1,12 @@
 // What a test needs of KWin, KDE's compositor, that only a privileged client
 // gets: the output's pixels through KWin's screenshot interface on D-Bus, a
-// pointer and keyboard through its fake-input protocol (which KWin grants to
-// a program whose desktop entry asks for it), and scripts run in KWin.
+// keyboard through its fake-input protocol (which KWin grants to a program
+// whose desktop entry asks for it), and scripts run in KWin.
 // Started with the descriptor of a socket that the test holds the other end
 // of; it serves one request a line until the socket closes:
 //   shot          answers "W H\n" and W x H pixels, each 0x00RRGGBB in four
 //                 bytes of the machine's order; "0 0\n" where KWin gave none
 //   key CODE DOWN a key by its Linux key code, pressed (1) or released (0)
-//   move X Y      the pointer to the point (X, Y) of KWin's logical space
-//   button DOWN   the left button pressed (1) or released (0)
 //   script FILE   runs the JavaScript file in KWin's scripting engine
 // Each but "shot" answers "ok\n" or "error WHY\n".
 #include <fcntl.h>
@@ -30,8 +28,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
-constexpr int kReadLimitMs = 10000;           // for the pixels of one screenshot
+constexpr int kReadLimitMs = 10000;  // for the pixels of one screenshot
 
 // org_kde_kwin_fake_input, as its protocol file describes it, up to version 4;
 // none of its requests takes an object, so no argument needs a type.
@@ -43,7 +40,7 @@ const wl_message kFakeInputRequests[] = {{"authenticate", "ss", kNoTypes}, {"poi
                                          {"touch_frame", "2", kNoTypes},   {"pointer_motion_absolute", "3ff", kNoTypes},
                                          {"keyboard_key", "4uu", kNoTypes}};
 const wl_interface kFakeInput = {"org_kde_kwin_fake_input", 4, 11, kFakeInputRequests, 0, nullptr};
-enum FakeInputRequest : std::uint32_t { kAuthenticate = 0, kButton = 2, kMotionAbsolute = 9, kKeyboardKey = 10 };
+enum FakeInputRequest : std::uint32_t { kAuthenticate = 0, kKeyboardKey = 10 };
 
 class FakeInput {
 public:
@@ -161,24 +158,11 @@ std::string Answer(FakeInput& input, const std::string& line) {
         const QString why = RunScript(QString::fromStdString(file));
         return why.isEmpty() ? "ok\n" : "error " + why.toStdString() + "\n";
     }
+    if (verb != "key") return "error unknown request\n";
     if (!input.Granted()) return "error KWin granted no fake input\n";
-    bool done = false;
-    if (verb == "key") {
-        std::uint32_t code = 0, down = 0;
-        words >> code >> down;
-        done = input.Send(kKeyboardKey, code, down);
-    } else if (verb == "move") {
-        double x = 0, y = 0;
-        words >> x >> y;
-        done = input.Send(kMotionAbsolute, wl_fixed_from_double(x), wl_fixed_from_double(y));
-    } else if (verb == "button") {
-        std::uint32_t down = 0;
-        words >> down;
-        done = input.Send(kButton, kLeftButton, down);
-    } else {
-        return "error unknown request\n";
-    }
-    return done ? "ok\n" : "error the Wayland connection broke\n";
+    std::uint32_t code = 0, down = 0;
+    words >> code >> down;
+    return input.Send(kKeyboardKey, code, down) ? "ok\n" : "error the Wayland connection broke\n";
 }
 
 bool SendAll(int socket, const std::string& bytes) {

@@ -1,14 +1,12 @@
 // A remote desktop on mutter, as GNOME's own remote-desktop service has one,
 // for a test that has no shell to ask: the monitor's pixels through mutter's
-// screen-cast interface and PipeWire, and a pointer and keyboard through its
+// screen-cast interface and PipeWire, and a keyboard through its
 // remote-desktop interface. Started with the monitor's connector and the
 // descriptor of a socket that the test holds the other end of; it serves one
 // request a line until the socket closes:
 //   shot             answers "W H\n" and W x H pixels, each 0x00RRGGBB in
 //                    four bytes of the machine's order; "0 0\n" before the first frame
 //   key KEYSYM DOWN  a key by its X keysym value, pressed (1) or released (0)
-//   move X Y         the pointer to the monitor's pixel (X, Y)
-//   button DOWN      the left button pressed (1) or released (0)
 //   frames           answers how many frames have come so far, "N\n"
 // Each but "shot" answers "ok\n" or "error WHY\n".
 #include <pipewire/pipewire.h>
@@ -33,7 +31,6 @@ namespace {
 
 const char* const kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 const char* const kScreenCast = "org.gnome.Mutter.ScreenCast";
-constexpr int kLeftButton = 0x110;  // BTN_LEFT
 
 // The monitor's latest frame, kept by PipeWire's thread, read by the requests'.
 struct Frame {
@@ -214,14 +211,6 @@ private:
             int down = 0;
             words >> keysym >> down;
             answer = session.call("NotifyKeyboardKeysym", keysym, down != 0);
-        } else if (verb == "move") {
-            double x = 0, y = 0;
-            words >> x >> y;
-            answer = session.call("NotifyPointerMotionAbsolute", stream_, x, y);
-        } else if (verb == "button") {
-            int down = 0;
-            words >> down;
-            answer = session.call("NotifyPointerButton", kLeftButton, down != 0);
         } else {
             return Send("error unknown request\n");
         }
