@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -102,10 +101,7 @@ void WriteSettings(const fs::path& configuration, const std::string& output, con
 // interface; on its X11 backend it paints with QPainter into the X server,
 // which has the pixels. KWin 5 composites with OpenGL in software (llvmpipe).
 Backend BackendFor(const std::string& version) {
-    std::smatch major;
-    if (!std::regex_search(version, major, std::regex(R"((\d+)\.\d+)")) || std::stoi(major[1].str()) < 6) {
-        return Backend::Virtual;
-    }
+    if (std::atoi(version.c_str()) < 6) return Backend::Virtual;
     std::error_code none;
     for (const fs::directory_entry& device : fs::directory_iterator("/dev/dri", none)) {
         if (device.path().filename().string().starts_with("renderD")) return Backend::Virtual;
@@ -134,15 +130,20 @@ Kwin::Kwin(const fs::path& scratch, const OutputMode& mode)
     // none and runs the same.
     const fs::path kwin = folder_ / "kwin_wayland";
     fs::copy_file(InPathAt("kwin_wayland"), kwin);
-    RunToEnd(
-        {.command = {kwin.string(), "--version"}, .folder = {}, .environment = {}, .output = folder_ / "version.txt"},
-        10s);
-    version_ = FileText(folder_ / "version.txt");
-    if (!version_.empty() && version_.back() == '\n') version_.pop_back();
+    // KWin 6 tells its version and options only once it has a display to
+    // run on; its package tells the version ("4:6.3.6-1"), without the epoch.
+    RunToEnd({.command = {"dpkg-query", "--show", "--showformat=${Version}", "kwin-wayland"},
+              .folder = {},
+              .environment = {},
+              .output = folder_ / "version.txt"},
+             10s);
+    const std::string package = FileText(folder_ / "version.txt");
+    const std::string version = package.substr(package.find(':') == std::string::npos ? 0 : package.find(':') + 1);
+    version_ = "KWin " + version;
     RunToEnd({.command = {kwin.string(), "--help"}, .folder = {}, .environment = {}, .output = folder_ / "help.txt"},
              10s);
 
-    const Backend backend = BackendFor(version_);
+    const Backend backend = BackendFor(version);
     WriteSettings(folder_ / "config", backend == Backend::X11 ? "X11-0" : "Virtual-0", mode);
     bus_ = std::make_unique<PrivateBus>(folder_);
     const std::map<std::string, std::string> environment = {
@@ -244,16 +245,15 @@ std::optional<std::string> Kwin::Script(const std::string& body) {
                         << "function answer(text) { print(\"" << tag << " \" + text); }\n"
                         << body << "\n";
     if (!remote_->Do("script " + file.string())) return std::nullopt;
-    const std::regex line("js: " + tag + " (.*)");
-    std::smatch found;
-    std::string log;
+    const std::string line = "js: " + tag + " ";
     // KWin prints as the script runs, which ends before the run's answer.
-    PollFor(1s, [&] {
-        log = FileText(log_);
-        return std::regex_search(log, found, line);
+    return PollFor(1s, [&]() -> std::optional<std::string> {
+        const std::string log = FileText(log_);
+        const std::size_t start = log.find(line);
+        if (start == std::string::npos) return std::nullopt;
+        const std::size_t from = start + line.size();
+        return log.substr(from, log.find('\n', from) - from);
     });
-    if (found.empty()) return std::nullopt;
-    return found[1].str();
 }
 
 std::optional<bool> Kwin::WithWindow(pid_t program, std::string_view title, const std::string& then) {

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
-#include <regex>
 #include <stdexcept>
 
 #include "HelperChannel.h"
@@ -151,17 +150,21 @@ std::string Mutter::Call(const std::string& method, std::vector<std::string> arg
 
 // A monitor at scale 2 must be at least 800 x 600 logical pixels, or mutter refuses it.
 void Mutter::SetScale(const OutputMode& mode) {
+    // The answer starts "(uint32 SERIAL, [(('Meta-0', ...), [('WxH@RATE', W, H, ...".
     const std::string state = Call("org.gnome.Mutter.DisplayConfig.GetCurrentState", {});
-    std::smatch serial, modeId;
     const std::string size = std::to_string(mode.width) + "x" + std::to_string(mode.height);
-    if (!std::regex_search(state, serial, std::regex(R"(^\(uint32 (\d+))")) ||
-        !std::regex_search(state, modeId, std::regex("'(" + size + "@[0-9.]+)'"))) {
+    const std::string serialStart = "(uint32 ";
+    const std::size_t modeStart = state.find("'" + size + "@");
+    const std::size_t modeEnd = modeStart == std::string::npos ? modeStart : state.find('\'', modeStart + 1);
+    if (!state.starts_with(serialStart) || modeEnd == std::string::npos) {
         throw std::runtime_error("mutter's display configuration has no mode " + size + ": " + state);
     }
+    const std::string serial = state.substr(serialStart.size(), state.find(',') - serialStart.size());
+    const std::string modeId = state.substr(modeStart + 1, modeEnd - modeStart - 1);
     const std::string monitors =
-        "[(0, 0, " + mode.scale + ", 0, true, [('" + kConnector + "', '" + modeId[1].str() + "', @a{sv} {})])]";
+        "[(0, 0, " + mode.scale + ", 0, true, [('" + kConnector + "', '" + modeId + "', @a{sv} {})])]";
     // Method 1: for this run, without asking to keep it.
-    if (Call("org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", {serial[1].str(), "1", monitors, "{}"}).empty()) {
+    if (Call("org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", {serial, "1", monitors, "{}"}).empty()) {
         throw std::runtime_error("mutter refused scale " + mode.scale + " for " + size + ": " +
                                  FileText(folder_ / "gdbus.txt"));
     }

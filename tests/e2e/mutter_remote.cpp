@@ -68,17 +68,21 @@ public:
                                     pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                       PW_KEY_MEDIA_ROLE, "Screen", nullptr));
             pw_stream_add_listener(stream_, &listener_, &kEvents, this);
+            // Raw video in the screen's own order, any size and rate.
             std::uint8_t space[1024];
-            spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
+            spa_pod_builder builder{};
+            spa_pod_builder_init(&builder, space, sizeof space);
             spa_rectangle size{1280, 800}, least{1, 1}, most{16384, 16384};
             spa_fraction rate{0, 1}, slowest{0, 1}, fastest{1000, 1};
-            const spa_pod* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-                &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-                SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-                SPA_FORMAT_VIDEO_format,
+            spa_pod_frame object{};
+            spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+            spa_pod_builder_add(
+                &builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
                 SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
                 SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &least, &most), SPA_FORMAT_VIDEO_framerate,
-                SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
+                SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest), 0);
+            const auto* format = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object));
             pw_stream_connect(stream_, PW_DIRECTION_INPUT, node,
                               static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                               &format, 1);
