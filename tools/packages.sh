@@ -37,4 +37,9 @@ TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLA
   # (Weston's own screenshooter comes with it), a virtual keyboard for sway,
   # and wayland-info, which lists what a compositor offers.
   weston sway grim wtype wayland-utils
+  # GNOME's compositor, and PipeWire with its session manager, which carry
+  # its screen cast to the tests' helper (built against libpipewire-0.3-dev).
+  mutter pipewire wireplumber libpipewire-0.3-dev libglib2.0-bin
+  # KDE's compositor with its frame, and what its tests' helper is built against.
+  kwin-wayland kwin-style-breeze libwayland-dev
   diffoscope-minimal)  # what differs between two builds of the package

@@ -142,6 +142,23 @@ extern const CompositorKind kWestonOnX11;
 // its IPC (swaymsg), keys through a virtual keyboard (wtype).
 extern const CompositorKind kSway;
 
+// mutter, GNOME's compositor, without GNOME Shell: headless with one virtual
+// monitor, in a D-Bus session of its own, its pixels through its screen-cast
+// interface and PipeWire, keys through its remote-desktop interface (a
+// helper, mutter_remote, holds both sessions). It keeps no window list that
+// a program can read.
+extern const CompositorKind kMutter;
+
+// KWin, KDE's compositor, in a D-Bus session of its own, with its own frame
+// (Breeze) around the window; its windows, their close and its desktops
+// through its scripting (a helper, kwin_remote, runs the scripts). On its
+// virtual backend: pixels through its screenshot interface, keys through its
+// fake-input protocol (by the same helper). KWin 6 without a render device
+// offers no screenshot there, and runs on its X11 backend instead, its output
+// a window on a private X server (Xvfb), which has the pixels and whose
+// keyboard, driven through XTEST, is KWin's.
+extern const CompositorKind kKwin;
+
 // Whether `program` is an executable file in one of PATH's folders.
 bool InPath(const std::string& program);
 

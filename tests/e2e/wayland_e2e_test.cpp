@@ -271,6 +271,9 @@ TEST_P(ViewerOnWayland, OpensWithItsButtonsShowingThePictureFromItsCornerInExact
     };
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(picturePixels(80 * i + 2, 80 * i + 73), 0) << "\"" << kCaptions[i] << "\" not shown";
+        // The client area may end at the last button's edge: the toolkit's
+        // GNOME-style frame leaves it the buttons' row, 235 pixels, and no more.
+        if (OnOutput(80 * i + 79) > clientWidth_) continue;
         EXPECT_GT(picturePixels(80 * i + 76, 80 * i + 79), 0) << "no picture right of \"" << kCaptions[i] << "\"";
     }
 
@@ -400,20 +403,29 @@ OutputMode At(OutputMode mode, std::string scale) {
     return mode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, ViewerOnWayland,
-                         testing::Values(WaylandCase{"Weston", &kWeston, {}},
-                                         WaylandCase{"WestonAt2", &kWeston, At({}, "2")},
-                                         WaylandCase{"Sway", &kSway, kMonitor},
-                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
-                                         WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
-                                         WaylandCase{"SwayAt1_5PassedThrough",
-                                                     &kSway,
-                                                     At(kMonitor, "1.5"),
-                                                     {{"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"}}}),
-                         [](const auto& info) { return info.param.name; });
+// mutter takes a scale of 2 only for a monitor of at least 800 x 600 logical
+// pixels. A GNOME session names its desktop, and the toolkit picks its frame
+// in GNOME's style by it where it has one.
+const OutputMode kLargeMonitor{1920, 1200, "1"};
+const std::map<std::string, std::string> kGnomeSession{{"XDG_CURRENT_DESKTOP", "GNOME"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Compositors, ViewerOnWayland,
+    testing::Values(WaylandCase{"Weston", &kWeston, {}}, WaylandCase{"WestonAt2", &kWeston, At({}, "2")},
+                    WaylandCase{"Sway", &kSway, kMonitor}, WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
+                    WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
+                    WaylandCase{"SwayAt1_5PassedThrough",
+                                &kSway,
+                                At(kMonitor, "1.5"),
+                                {{"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"}}},
+                    WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
+                    WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                    WaylandCase{"Kwin", &kKwin, OutputMode{}}, WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
+    [](const auto& info) { return info.param.name; });
 
 // Closing needs a way to ask for it: sway's close request through its IPC,
-// or a click on the close button of the title bar where there is a pointer.
+// mutter's key binding for it, KWin's scripting, or a click on the close
+// button of the title bar where there is a pointer.
 // Weston's headless backend has no seat, so no pointer, and Weston takes no
 // request to close a window from another program: on Weston the close is
 // checked with its X11 backend, whose seat is the X server's pointer.
@@ -435,7 +447,8 @@ TEST_P(ClosingOnWayland, WhileScrollingEndsTheProgramWithStatus0) {
 // while the window is off the output; the window need not paint then. The
 // ticks go on all the same, each moving the strip once, and the window shows
 // the strip of the moment as soon as it is back. Hiding the window needs a
-// compositor that can take it off the output: sway's workspaces.
+// compositor that can take it off the output: sway's and mutter's
+// workspaces, KWin's desktops.
 class HidingOnWayland : public ViewerOnWayland {};
 
 TEST_P(HidingOnWayland, TicksGoOnWhileHiddenAndTheStripOfTheMomentShowsWhenBack) {
@@ -488,11 +501,16 @@ TEST_P(HidingOnWayland, TicksGoOnWhileHiddenAndTheStripOfTheMomentShowsWhenBack)
 
 INSTANTIATE_TEST_SUITE_P(Compositors, HidingOnWayland,
                          testing::Values(WaylandCase{"Sway", &kSway, kMonitor},
-                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")}),
+                                         WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
+                                         WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
-// Keys need a keyboard on the seat: sway's virtual ones (wtype), or the X
-// server's under Weston's X11 backend; Weston's headless backend has none.
+// Keys need a keyboard on the seat: sway's virtual ones (wtype), mutter's
+// remote-desktop one, KWin's fake input, or the X server's under Weston's X11
+// backend; Weston's headless backend has none.
 class KeysOnWayland : public ViewerOnWayland {};
 
 TEST_P(KeysOnWayland, ReturnTakesTheBoxsOK) {
@@ -529,7 +547,11 @@ TEST_P(KeysOnWayland, SpacePressesTheFocusedFirstButton) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, KeysOnWayland,
                          testing::Values(WaylandCase{"WestonOnX11", &kWestonOnX11, {}},
-                                         WaylandCase{"Sway", &kSway, kMonitor}),
+                                         WaylandCase{"Sway", &kSway, kMonitor},
+                                         WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
@@ -537,7 +559,11 @@ INSTANTIATE_TEST_SUITE_P(Compositors, ClosingOnWayland,
                                          WaylandCase{"WestonOnX11At2", &kWestonOnX11, At({}, "2")},
                                          WaylandCase{"Sway", &kSway, kMonitor},
                                          WaylandCase{"SwayAt2", &kSway, At(kMonitor, "2")},
-                                         WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")}),
+                                         WaylandCase{"SwayAt1_5", &kSway, At(kMonitor, "1.5")},
+                                         WaylandCase{"Mutter", &kMutter, OutputMode{}, kGnomeSession},
+                                         WaylandCase{"MutterAt2", &kMutter, At(kLargeMonitor, "2"), kGnomeSession},
+                                         WaylandCase{"Kwin", &kKwin, OutputMode{}},
+                                         WaylandCase{"KwinAt2", &kKwin, At({}, "2")}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
