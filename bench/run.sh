@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash bench/deps.sh
 
-# The tests too, for the harness that runs the program on an X server.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANORAMA_BENCH=ON -DBUILD_TESTING=ON >/dev/null
-cmake --build build/bench --target load_bench conversions_bench bench_load_peers frame_bench
+# CMakePresets.json's bench build: with the tests too, for the harness that
+# runs the program on an X server.
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 
 echo "== picture loading"
 build/bench/bench/load_bench --data build/bench-data "$@"

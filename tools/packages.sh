@@ -28,6 +28,7 @@ export CLANG_VERSION
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev "clang-$CLANG_VERSION" "clang-format-$CLANG_VERSION"
   "libclang-rt-$CLANG_VERSION-dev"
+  python3  # the scripts' checks, and the count of the test command's closing line
   xvfb xauth openbox xdotool x11-utils imagemagick
   libx11-dev libxtst-dev libxrandr-dev dpkg-dev file desktop-file-utils lintian appstream
   dbus-daemon at-spi2-core python3-pyatspi xclip

@@ -52,6 +52,9 @@ esac
 
 cd "$(dirname "$0")/.."
 bash tools/deps.sh mmdebstrap python3
+# For another architecture than the machine's, mmdebstrap asks arch-test
+# whether the machine runs its programs.
+[ "$arch" = "$machine_arch" ] || bash tools/deps.sh arch-test
 if [ -n "$emulator" ]; then
   bash tools/deps.sh qemu-user-static binfmt-support
   # A registered entry may have been disabled in the kernel, which

@@ -3,6 +3,7 @@
 entries a chroot's sources come from, and what they become."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -46,6 +47,10 @@ Signed-By:
  bXlrZXk=
  -----END PGP PUBLIC KEY BLOCK-----
 """
+
+
+# A machine's own keyring and one of its mirror's.
+TWO_KEYRINGS = (KEYRING, "/etc/apt/keyrings/mirror.gpg")
 
 
 def main_lines(uri, release, options=""):
@@ -116,6 +121,42 @@ class DebianSources(unittest.TestCase):
         self.assertEqual(lines, ["deb [signed-by=FOLDER/keys/signed-by-1.asc] https://mirror.example/debian trixie main"])
         self.assertEqual(keys, {"signed-by-1.asc": "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nbXlrZXk=\n"
                                                    "-----END PGP PUBLIC KEY BLOCK-----\n"})
+
+    def test_two_keyrings_give_an_entry_that_apt_reads_with_both(self):
+        first, second = TWO_KEYRINGS
+        stanza = "Types: deb\nURIs: http://m.example/debian\nSuites: bookworm\nComponents: main\nSigned-By:{}\n"
+        cases = {
+            "deb822, on one line": {"sources.list.d/m.sources": stanza.format(f" {first} {second}")},
+            "deb822, one a line": {"sources.list.d/m.sources": stanza.format(f"\n {first}\n {second}")},
+            "one-line": {"sources.list": f"deb [signed-by={first},{second}] http://m.example/debian bookworm main\n"},
+        }
+        for name, files in cases.items():
+            with self.subTest(name):
+                status, lines, errors, _ = self.run_script(files)
+                self.assertEqual(status, 0, errors)
+                self.assertEqual(lines, [f"deb [signed-by={first},{second}] http://m.example/debian trixie main"])
+                if shutil.which("apt-get"):
+                    self.assert_apt_reads_keyrings(lines[0], "http://m.example/debian", "trixie", TWO_KEYRINGS)
+
+    def assert_apt_reads_keyrings(self, entry, uri, suite, keyrings):
+        """apt refuses two entries of one suite whose keyrings differ: beside a
+        deb822 entry that lists KEYRINGS, as apt's manual writes them, the
+        one-line ENTRY passes only where apt reads the same keyrings from it."""
+        with tempfile.TemporaryDirectory() as root:
+            for folder in ("etc/apt/sources.list.d", "etc/apt/apt.conf.d", "etc/apt/preferences.d", "var/lib/dpkg",
+                           "var/lib/apt/lists/partial", "var/cache/apt/archives/partial"):
+                Path(root, folder).mkdir(parents=True)
+            Path(root, "var/lib/dpkg/status").write_text("")
+            Path(root, "etc/apt/sources.list").write_text(entry + "\n")
+            Path(root, "etc/apt/sources.list.d/same.sources").write_text(
+                f"Types: deb\nURIs: {uri}\nSuites: {suite}\nComponents: main\nSigned-By: {' '.join(keyrings)}\n")
+            # apt's whole configuration in the folder, none of the machine's.
+            Path(root, "apt.conf").write_text(f'Dir "{root}/";\nDir::State::status "{root}/var/lib/dpkg/status";\n')
+            result = subprocess.run(["apt-get", "update", "--print-uris"], capture_output=True, text=True,
+                                    env={**os.environ, "APT_CONFIG": f"{root}/apt.conf"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("E:", result.stderr)
+        self.assertIn(f"{uri}/dists/{suite}/InRelease", result.stdout)
 
     def test_mirror_replaces_the_machines_sources(self):
         status, lines, errors, _ = self.run_script({"sources.list.d/debian.sources": DEB822_BOOKWORM},

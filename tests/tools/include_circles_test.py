@@ -9,6 +9,9 @@ import unittest
 from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parents[2] / "tools" / "include_circles.py"
+# Longer than any file's first lines or first block of bytes.
+OPENING_COMMENT = "".join(f"// {number:3}: what the unit is for, and why it is written as it is.\n"
+                          for number in range(200))
 
 
 def run(folder):
@@ -50,6 +53,16 @@ class IncludeCircles(unittest.TestCase):
                 },
                 1,
                 ["3: A, B, C"],
+            ),
+            # Includes below a long opening comment, and below code, count as the first lines' do.
+            "two units through includes further down": (
+                {
+                    "A.h": OPENING_COMMENT + "#pragma once\nnamespace a {}\n#include \"B.h\"\n",
+                    "B.h": "",
+                    "B.cpp": OPENING_COMMENT + '#include "B.h"\n\nint b() { return 0; }\n\n  #  include "A.h"\n',
+                },
+                1,
+                ["2: A, B"],
             ),
         }
         for what, (files, status, circles) in cases.items():
