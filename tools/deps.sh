@@ -18,4 +18,5 @@ echo "Installing: ${missing[*]}" >&2
 # wait for it rather than fail.
 wait_for_lock=(-o DPkg::Lock::Timeout=600)
 "${as_root[@]}" apt-get "${wait_for_lock[@]}" update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
+# Through sudo too, which keeps none of the caller's environment: no question stops the install.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -21,11 +21,14 @@ echo "apt-cache $*" >>"$CASE/log"
 [ "$*" = "depends clang" ] || exit 100
 if [ -e "$CASE/updated" ]; then cat "$CASE/fetched"; else cat "$CASE/cached"; fi
 STUB
-# apt-get notes whether it runs through sudo, and fails unless it is root.
+# apt-get notes whether it runs through sudo, and whether an install may stop
+# on a question, and fails unless it is root.
 cat >"$stubs/apt-get" <<'STUB'
 #!/bin/sh
 [ "$CASE_UID" -eq 0 ] || { echo "apt-get $*: not root" >>"$CASE/log"; exit 100; }
-echo "${THROUGH_SUDO:+sudo }apt-get $*" >>"$CASE/log"
+asks=
+[ "$3" != install ] || [ "${DEBIAN_FRONTEND:-}" = noninteractive ] || asks=" (may ask questions)"
+echo "${THROUGH_SUDO:+sudo }apt-get $*$asks" >>"$CASE/log"
 [ "$1" = update ] || [ "$3" = update ] && touch "$CASE/updated"
 exit 0
 STUB
@@ -40,11 +43,12 @@ cat >"$stubs/id" <<'STUB'
 [ "$*" = -u ] && exec echo "$CASE_UID"
 exit 1
 STUB
-# sudo, where the case has it, runs the command as root.
+# sudo, where the case has it, runs the command as root, in an environment of
+# its own, as sudo's env_reset does.
 cat >"$stubs/sudo" <<'STUB'
 #!/bin/sh
 if [ -z "$HAS_SUDO" ]; then echo "sudo: command not found" >&2; exit 127; fi
-exec env CASE_UID=0 THROUGH_SUDO=1 "$@"
+exec env -i PATH="$PATH" CASE="$CASE" CASE_UID=0 THROUGH_SUDO=1 "$@"
 STUB
 chmod +x "$stubs"/*
 
