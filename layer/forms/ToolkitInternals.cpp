@@ -1,0 +1,45 @@
+#include "forms/detail/ToolkitInternals.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+// The client area's pixels in a store's image, its top-left corner at
+// `origin` (logical pixels), where the layer may draw on them as a canvas
+// does: 0xAARRGGBB pixels, one per device pixel, all of them inside the image
+// and the image not shared, so that writing to it reaches the screen.
+PixelSurface ClientAreaIn(QImage& image, QPoint origin, qreal ratio, QSize deviceClientSize) {
+    static_assert(sizeof(Pixel) == 4);
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    if (image.devicePixelRatio() != ratio || !image.isDetached()) return {};
+    const QRect client((QPointF(origin) * ratio).toPoint(), deviceClientSize);
+    if (!image.rect().contains(client)) return {};
+    const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel));
+    Pixel* bits = reinterpret_cast<Pixel*>(image.bits()) + std::ptrdiff_t{client.y()} * stride + client.x();
+    return {bits, client.width(), client.height(), stride};
+}
+
+QImage* StoreImage(QBackingStore* store) {
+    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    return device == nullptr || device->devType() != QInternal::Image ? nullptr : static_cast<QImage*>(device);
+}
+
+}  // namespace
+
+bool IsScreenChange(const QEvent& event) noexcept { return event.type() == QEvent::ScreenChangeInternal; }
+
+PixelSurface RedirectedStoreSurface(const QWidget& window, PaintRedirection redirection, const QRegion& painted,
+                                    QSize deviceClientSize) {
+    QImage* image = StoreImage(window.backingStore());
+    if (image == nullptr) return {};
+    const QPoint origin = window.mapTo(window.window(), QPoint(0, 0));
+    if (redirection.device != image || redirection.offset != -origin) return {};  // elsewhere, as by a grab
+    if (!(QRegion(window.rect()) - painted).isEmpty()) return {};
+    return ClientAreaIn(*image, origin, window.devicePixelRatioF(), deviceClientSize);
+}
