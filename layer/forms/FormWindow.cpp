@@ -129,11 +129,44 @@ QSize FormWindow::CanvasClientSize() const {
 
 void FormWindow::Invalidate() {
     paintPending_ = true;
-    update();
+    if (!storeClearsPaints_) {
+        update();
+        return;
+    }
+    // The toolkit's own repaint would have the store clear and copy the whole window.
+    if (paintQueued_) return;
+    paintQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            paintQueued_ = false;
+            PaintNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWindow::PaintNow() {
-    if (paintPending_) repaint();
+    if (!paintPending_) return;
+    if (storeClearsPaints_ && PaintThroughStore()) return;
+    repaint();  // or, while the window cannot be painted, once it can
+}
+
+// Through the Wayland door (ToolkitInternals.h), where the window can be
+// painted now and the store has its size; false otherwise, painting nothing.
+bool FormWindow::PaintThroughStore() {
+    const QWindow* handle = windowHandle();
+    if (!isVisible() || !updatesEnabled() || handle == nullptr || !handle->isExposed() || size().isEmpty())
+        return false;
+    std::exception_ptr error;
+    {
+        WholeWindowPaint paint(*this, DeviceClientSize());
+        if (paint.ClientArea().bits == nullptr) return false;
+        paintPending_ = false;
+        error = form_.PaintClientArea(paint.ClientArea(), CanvasScale());
+        paint.Finish();
+    }
+    if (error) paintErrors_.ShowLater(form_.Sender(), error);
+    return true;
 }
 
 // Double buffering: the form is erased and painted off-screen, in the backing
@@ -143,6 +176,7 @@ void FormWindow::PaintNow() {
 // leaves the surface untouched.
 void FormWindow::paintEvent(QPaintEvent* event) {
     paintPending_ = false;
+    storeClearsPaints_ = StoreClearsEachPaint(*this);
     if (size().isEmpty()) return;
     QPoint redirectOffset;
     const QPaintDevice* redirectedTo = redirected(&redirectOffset);
@@ -155,6 +189,11 @@ void FormWindow::paintEvent(QPaintEvent* event) {
         const std::exception_ptr error = form_.PaintClientArea(direct, CanvasScale());
         if (error) paintErrors_.ShowLater(form_.Sender(), error);
     }
+    // A store that clears each paint has its other buffers left behind by
+    // the paints through it, which cover only its top-left pixel: a paint of
+    // part of the window leaves the rest of its buffer as that buffer last
+    // was, which the next paint through the store replaces.
+    if (storeClearsPaints_ && !(QRegion(rect()) - event->region()).isEmpty()) Invalidate();
 }
 
 void FormWindow::PaintInOwnImage() {

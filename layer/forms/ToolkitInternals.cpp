@@ -2,8 +2,11 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -42,4 +45,40 @@ PixelSurface RedirectedStoreSurface(const QWidget& window, PaintRedirection redi
     if (redirection.device != image || redirection.offset != -origin) return {};  // elsewhere, as by a grab
     if (!(QRegion(window.rect()) - painted).isEmpty()) return {};
     return ClientAreaIn(*image, origin, window.devicePixelRatioF(), deviceClientSize);
+}
+
+bool StoreClearsEachPaint(const QWidget& window) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+    const QWindow* handle = window.windowHandle();
+    const QImage* image = StoreImage(window.backingStore());
+    return handle != nullptr && !handle->format().hasAlpha() && image != nullptr && image->hasAlphaChannel();
+}
+
+WholeWindowPaint::WholeWindowPaint(QWidget& window, QSize deviceClientSize) : window_(window) {
+    QBackingStore* store = window.backingStore();
+    if (store == nullptr || store->size() != window.size()) return;  // the repaint manager resizes it first
+    store->beginPaint(QRegion(0, 0, 1, 1));
+    store_ = store;
+    image_ = StoreImage(store);
+    if (image_ != nullptr)
+        clientArea_ = ClientAreaIn(*image_, QPoint(0, 0), window.devicePixelRatioF(), deviceClientSize);
+}
+
+WholeWindowPaint::~WholeWindowPaint() {
+    if (store_ != nullptr) store_->endPaint();
+}
+
+void WholeWindowPaint::Finish() {
+    if (store_ == nullptr || clientArea_.bits == nullptr) return;
+    {
+        QPainter painter(image_);
+        for (QObject* child : window_.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget != nullptr && !widget->isWindow() && widget->isVisible())
+                widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+    store_->endPaint();
+    store_->flush(QRegion(window_.rect()), window_.windowHandle());
+    store_ = nullptr;
 }

@@ -54,6 +54,7 @@ private:
     QSize DeviceClientSize() const;
     void FitFrame();
     void MoveToScreenCentre();
+    bool PaintThroughStore();
     void PaintInOwnImage();
     void HoldPaintsIfSizeLags();
     void ResumePaints();
@@ -67,5 +68,7 @@ private:
     bool centred_ = false;
     bool paintsHeld_ = false;  // from a change of screen until the size that goes with it
     bool paintPending_ = false;
+    bool paintQueued_ = false;        // a paint through the store comes once the event loop turns
+    bool storeClearsPaints_ = false;  // as the last paint showed the backing store: ToolkitInternals.h
     DeferredErrors paintErrors_;
 };
