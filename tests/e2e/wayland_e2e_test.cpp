@@ -188,9 +188,11 @@ protected:
     void ExpectWholeFrame(const Screenshot& shot, const Screenshot& opened, const std::string& when) {
         const std::optional<int> offset = Offset(shot);
         ASSERT_TRUE(offset) << when << ": no strip in the client area's top row";
-        // Where a compositor's filter blends the picture with the buttons and
-        // the background below it, the rows above the buttons alone.
-        const int rows = block_.Exact(1) ? pictureHeight_ : OnOutput(kButtonTop);
+        // At a fraction of a scale, where a compositor's filter or the
+        // toolkit's drawing blends the buttons' edges and the background
+        // below the picture with it, the rows above the buttons alone.
+        const bool wholeScale = outputScale_ == std::round(outputScale_);
+        const int rows = wholeScale ? pictureHeight_ : OnOutput(kButtonTop);
         int wrongPicture = 0;
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < clientWidth_; ++x) {
@@ -201,7 +203,7 @@ protected:
         EXPECT_EQ(wrongPicture, 0) << when << ": of " << clientWidth_ << " x " << rows
                                    << " screen pixels of the picture, not on a button, not showing the strip at "
                                    << *offset;
-        if (!block_.Exact(1)) return;
+        if (!wholeScale) return;
         const auto seesThrough = [&](int x, int y) {  // the picture, or a blend of it, at the first paint
             const int reach = 2 * block_.screen;      // the corners' smoothing blends two pixels deep
             for (int around = std::max(0, y - reach); around <= std::min(opened.height - 1, y + reach); ++around) {
