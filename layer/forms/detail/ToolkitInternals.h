@@ -13,10 +13,11 @@ class QPaintDevice;
 class QWidget;
 
 // Where the layer relies on what the toolkit does without documenting it.
-// Each was read in the toolkit's sources of Qt 6.4 (Debian 12), 6.8 (Debian
-// 13) and 6.11 (Debian testing), and is held on each by a test that fails
-// once the toolkit stops doing it: tests/forms/toolkit_internals_test.cpp,
-// and on Wayland the pixel checks of tests/e2e/wayland_e2e_test.cpp.
+// Each was checked on Qt 6.4 (Debian 12), 6.8 (Debian 13) and 6.11 (Debian
+// testing), the Wayland store's workings in its sources of each, and is held
+// on each by a test that fails once the toolkit stops doing it:
+// tests/forms/toolkit_internals_test.cpp, and on Wayland the pixel checks of
+// tests/e2e/wayland_e2e_test.cpp.
 
 // A widget whose window has moved to another screen is told so by an event
 // that the documentation leaves out, QEvent::ScreenChangeInternal, before the
