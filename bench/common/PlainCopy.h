@@ -15,6 +15,8 @@ public:
     double Milliseconds() {
         const auto start = std::chrono::steady_clock::now();
         std::memcpy(to_.data(), from_.data(), from_.size() * sizeof(std::uint32_t));
+        // The copy is never read: without this, GCC 14 and later leave it out.
+        asm volatile("" : : "r"(to_.data()) : "memory");
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 

@@ -116,22 +116,22 @@ void PrintTicksHeading(const char* server) {
         "over rounds\n",
         kRounds, std::chrono::duration<double>(kRoundLength).count(), kCopiesPerRound);
     const std::string serverCpu = std::string(server) + " CPU";
-    std::printf("  %-34s %5s %6s %11s %12s %9s %8s %8s %9s %9s\n", "case", "scale", "ticks", "viewer CPU",
+    std::printf("  %-40s %5s %6s %11s %12s %9s %8s %8s %9s %9s\n", "case", "scale", "ticks", "viewer CPU",
                 serverCpu.c_str(), "wall", "memcpy", "shared", "viewer /", "viewer /");
-    std::printf("  %-34s %5s %6s %11s %12s %9s %8s %8s %9s %9s\n", "", "", "", "ms / tick", "ms / tick", "ms / tick",
+    std::printf("  %-40s %5s %6s %11s %12s %9s %8s %8s %9s %9s\n", "", "", "", "ms / tick", "ms / tick", "ms / tick",
                 "ms", "frame ms", "memcpy", "shared");
 }
 
 std::optional<double> PrintTicksCase(const std::string& name, int scale, const CaseFigures& figures) {
     if (!figures.problem.empty() || figures.viewerPerTick.empty()) {
-        std::printf("  %-34s %4d%% not measured: %s (client %d x %d)\n", name.c_str(), 100 * scale,
+        std::printf("  %-40s %4d%% not measured: %s (client %d x %d)\n", name.c_str(), 100 * scale,
                     figures.problem.c_str(), figures.client.width, figures.client.height);
         return std::nullopt;
     }
     const double viewer = Median(figures.viewerPerTick);
     const double copy = Median(figures.plainCopy);
     const double shared = Median(figures.sharedFrame);
-    std::printf("  %-34s %4d%% %6ld %11.2f %12.2f %9.1f %8.2f %8.2f %8.2fx %8.2fx\n", name.c_str(), 100 * scale,
+    std::printf("  %-40s %4d%% %6ld %11.2f %12.2f %9.1f %8.2f %8.2f %8.2fx %8.2fx\n", name.c_str(), 100 * scale,
                 figures.ticks, viewer, Median(figures.serverPerTick), Median(figures.wallPerTick), copy, shared,
                 viewer / copy, viewer / shared);
     return viewer / shared;

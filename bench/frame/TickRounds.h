@@ -63,6 +63,13 @@ struct CaseFigures {
 // the ticks counted in proportion to the time between them.
 void MeasureRounds(pid_t viewer, pid_t server, OffsetTracker& offset, CaseFigures& figures);
 
+// A build of the viewer that a display server's cases run: the program, or
+// frame_bench for its --scrolling form, under a short name for the table.
+struct ViewerBuild {
+    std::string name;  // empty where one build alone is measured
+    std::string program;
+};
+
 // The table's heading, with the display server's name in its column.
 void PrintTicksHeading(const char* server);
 // One case's line, or why it was not measured; its viewer / shared-frame

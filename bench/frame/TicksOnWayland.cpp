@@ -79,19 +79,21 @@ CaseFigures Measure(const std::string& viewer, const fs::path& picture, const Ca
 
 }  // namespace
 
-void PrintTicksOnWayland(const std::string& viewer, const std::string& dataFolder) {
+void PrintTicksOnWayland(const std::vector<ViewerBuild>& viewers, const std::string& dataFolder) {
     const fs::path picture = ColumnsPicture(dataFolder);
     PrintMachineLoad("before the compositors run");
     std::printf(
         "The viewer at the size of a headless Wayland output of %d x %d pixels, scrolling left in a %d x %d\n"
-        "picture after \"Лева!\" is pressed through the accessibility bus: tiled by sway 1.7 (pixman), and\n"
-        "shown whole by Weston's full-screen shell (pixman), at output scales 1 and 2;\n",
+        "picture after \"Лева!\" is pressed through the accessibility bus: tiled by sway (pixman), and\n"
+        "shown whole by Weston's full-screen or, from Weston 15, kiosk shell (pixman), at output scales 1 and 2;\n",
         kTickClientWidth, kTickClientHeight, kTickPictureWidth, kTickClientHeight);
     PrintTicksHeading("compositor");
     TickTarget target;
     for (const Case& c : kCases) {
-        const CaseFigures figures = Measure(viewer, picture, c);
-        target.Add(PrintTicksCase(std::string(c.kind->name) + ", scrolling left", c.scale, figures));
+        for (const ViewerBuild& build : viewers) {
+            const CaseFigures figures = Measure(build.program, picture, c);
+            target.Add(PrintTicksCase(build.name + c.kind->name + ", scrolling left", c.scale, figures));
+        }
     }
     std::printf("  (CPU from /proc/PID/task/*/schedstat; ticks counted on the output)\n");
     target.Print();

@@ -86,7 +86,7 @@ CaseFigures Measure(const std::string& program, const fs::path& picture, const C
 
 }  // namespace
 
-void PrintTicksOnXServer(const std::string& program, const std::string& dataFolder) {
+void PrintTicksOnXServer(const std::vector<ViewerBuild>& programs, const std::string& dataFolder) {
     const fs::path picture = ColumnsPicture(dataFolder);
     PrintMachineLoad("before the X server runs");
     std::printf(
@@ -98,15 +98,17 @@ void PrintTicksOnXServer(const std::string& program, const std::string& dataFold
     int screenWidth = kClientWidth, screenHeight = kClientHeight + kTitleBarGuess;
     TickTarget target;
     for (const Case& c : kCases) {
-        CaseFigures figures = Measure(program, picture, c, screenWidth, screenHeight);
-        if (figures.problem.empty() &&
-            (figures.client.width != kClientWidth || figures.client.height != kClientHeight)) {
-            // Another window manager theme: a screen that leaves the client area asked for.
-            screenWidth += kClientWidth - figures.client.width;
-            screenHeight += kClientHeight - figures.client.height;
-            figures = Measure(program, picture, c, screenWidth, screenHeight);
+        for (const ViewerBuild& build : programs) {
+            CaseFigures figures = Measure(build.program, picture, c, screenWidth, screenHeight);
+            if (figures.problem.empty() &&
+                (figures.client.width != kClientWidth || figures.client.height != kClientHeight)) {
+                // Another window manager theme: a screen that leaves the client area asked for.
+                screenWidth += kClientWidth - figures.client.width;
+                screenHeight += kClientHeight - figures.client.height;
+                figures = Measure(build.program, picture, c, screenWidth, screenHeight);
+            }
+            target.Add(PrintTicksCase(build.name + c.name, c.scale, figures));
         }
-        target.Add(PrintTicksCase(c.name, c.scale, figures));
     }
     std::printf("  (screen %d x %d; CPU from /proc/PID/task/*/schedstat; ticks counted on the screen)\n", screenWidth,
                 screenHeight);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "TickRounds.h"
 
 // The real program maximised on an X server (Xvfb) with a window manager
 // (openbox), scrolling: its process CPU per tick beside a memcpy of one
-// client area's bytes, measured in the same run. `program` is the viewer;
-// its pictures are written into `dataFolder` once and reused.
-void PrintTicksOnXServer(const std::string& program, const std::string& dataFolder);
+// client area's bytes, measured in the same run, the builds in turn within
+// each case. Its pictures are written into `dataFolder` once and reused.
+void PrintTicksOnXServer(const std::vector<ViewerBuild>& programs, const std::string& dataFolder);

@@ -11,8 +11,10 @@
 //    CPU per tick beside a memcpy of the client area and a shared frame.
 //
 //   frame_bench [--data FOLDER] [--samples N]
-//   frame_bench --x-server [--data FOLDER]     the last part alone, X11 and Wayland
-//   frame_bench --wayland [--data FOLDER]      its Wayland cases alone
+//   frame_bench --x-server [--data FOLDER] [--against BUILD]
+//       the last part alone, X11 and Wayland; with BUILD, another build
+//       folder, each case also with that build's viewer, the two in turn
+//   frame_bench --wayland [--data FOLDER] [--against BUILD]   its Wayland cases alone
 //   frame_bench --scrolling FOLDER WIDTH HEIGHT
 //       the viewer's form in FOLDER at that client size, until it is ended
 #include <QCoreApplication>
@@ -183,11 +185,30 @@ using CaseKey = std::tuple<std::size_t, std::int32_t, Placement>;  // client siz
 struct Settings {
     std::string dataFolder = "bench-data";
     int samples = 60;
+    std::string against;  // another build folder whose viewer the display servers' cases also run
 };
 
 Settings ParseSettings(int argc, char** argv) {
-    const BenchOptions options = ParseBenchOptions(argc, argv, "frame_bench", "--samples", 60);
-    return Settings{options.dataFolder, options.count};
+    std::vector<char*> rest(argv, argv + argc);
+    std::string against;
+    for (auto option = rest.begin() + 1; option != rest.end(); ++option) {
+        if (std::string(*option) != "--against" || option + 1 == rest.end()) continue;
+        against = *(option + 1);
+        rest.erase(option, option + 2);
+        break;
+    }
+    const BenchOptions options =
+        ParseBenchOptions(static_cast<int>(rest.size()), rest.data(), "frame_bench", "--samples", 60);
+    return Settings{options.dataFolder, options.count, against};
+}
+
+// This build's viewer, and the other build's where there is one, for the
+// display servers' cases: `program` inside a build folder.
+[[maybe_unused]] std::vector<ViewerBuild> Builds(const Settings& settings, const std::string& ours,
+                                                 const std::string& program) {
+    if (settings.against.empty()) return {{"", ours}};
+    std::printf("  A: this build, %s\n  B: %s\n", ours.c_str(), (fs::path(settings.against) / program).c_str());
+    return {{"A: ", ours}, {"B: ", (fs::path(settings.against) / program).string()}};
 }
 
 // The form reads panorama.bmp from the current folder when it is created:
@@ -369,14 +390,15 @@ void PrintViewerMemory(const std::string& dataFolder) {
 int RunOnDisplayServers(const Settings& settings) {
 #ifdef PANORAMA_PROGRAM
     std::printf("== one tick under a real X server\n");
-    PrintTicksOnXServer(PANORAMA_PROGRAM, settings.dataFolder);
+    PrintTicksOnXServer(Builds(settings, PANORAMA_PROGRAM, "panorama"), settings.dataFolder);
 #else
     (void)settings;
     std::printf("(built without the X11 development files: no figures under a real X server)\n");
 #endif
 #ifdef PANORAMA_WAYLAND
     std::printf("\n== one tick on Wayland compositors\n");
-    PrintTicksOnWayland(ExecutableFolder() + "/frame_bench", settings.dataFolder);
+    PrintTicksOnWayland(Builds(settings, ExecutableFolder() + "/frame_bench", "bench/frame_bench"),
+                        settings.dataFolder);
 #endif
     return 0;
 }
@@ -415,7 +437,9 @@ int main(int argc, char** argv) {
             status = RunViewerChild(argv[2], {std::atoi(argv[3]), std::atoi(argv[4])});
 #ifdef PANORAMA_WAYLAND
         } else if (argc >= 2 && std::string(argv[1]) == "--wayland") {
-            PrintTicksOnWayland(ExecutableFolder() + "/frame_bench", ParseSettings(argc - 1, argv + 1).dataFolder);
+            const Settings settings = ParseSettings(argc - 1, argv + 1);
+            PrintTicksOnWayland(Builds(settings, ExecutableFolder() + "/frame_bench", "bench/frame_bench"),
+                                settings.dataFolder);
             status = 0;
 #endif
         } else if (argc >= 2 && std::string(argv[1]) == "--x-server") {

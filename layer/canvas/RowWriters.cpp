@@ -40,27 +40,6 @@ PANORAMA_TARGET_SSE2 void StoreOne(Pixel* to, Pixel pixel) noexcept {
     }
 }
 
-// Plain 16-byte moves, a cache line a step: for rows of a few kilobytes, as
-// a frame's are, memcpy takes the processor's string move, which some
-// processors run slower.
-template <Stores kStores>
-PANORAMA_TARGET_SSE2 void CopyPixels(Pixel* to, const Pixel* from, std::size_t count) noexcept {
-    std::size_t i = 0;
-    if constexpr (kStores == Stores::Streamed) {
-        for (; i < count && !Aligned(to + i); ++i) StoreOne<kStores>(to + i, from[i]);
-    }
-    for (; i + 16 <= count; i += 16) {
-        const auto* source = reinterpret_cast<const __m128i*>(from + i);
-        const __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
-        const __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
-        Store<kStores>(to + i, a);
-        Store<kStores>(to + i + 4, b);
-        Store<kStores>(to + i + 8, c);
-        Store<kStores>(to + i + 12, d);
-    }
-    for (; i < count; ++i) StoreOne<kStores>(to + i, from[i]);
-}
-
 template <Stores kStores>
 PANORAMA_TARGET_SSE2 void FillPixels(Pixel* to, Pixel colour, std::size_t count) noexcept {
     std::size_t i = 0;
@@ -102,11 +81,6 @@ PANORAMA_TARGET_SSE2 void WriteDoubledPair(const BlockRows& out, const Pixel* fr
     }
 }
 
-PANORAMA_TARGET_SSE2 void CopyRowSse2(Pixel* to, const Pixel* from, std::size_t count, Stores stores) noexcept {
-    if (stores == Stores::Streamed) return CopyPixels<Stores::Streamed>(to, from, count);
-    CopyPixels<Stores::Cached>(to, from, count);
-}
-
 PANORAMA_TARGET_SSE2 void FillRowSse2(Pixel* to, Pixel colour, std::size_t count, Stores stores) noexcept {
     if (stores == Stores::Streamed) return FillPixels<Stores::Streamed>(to, colour, count);
     FillPixels<Stores::Cached>(to, colour, count);
@@ -124,6 +98,9 @@ PANORAMA_TARGET_SSE2 void FinishStoresSse2(Stores stores) noexcept {
 }
 #endif
 
+// The C library's copy, whatever the stores: it picks its moves for the
+// processor, and a frame's rows so copied cost less than streamed ones, on
+// X11 and on Wayland alike (bench/README.md, "Rows for a surface read next").
 void CopyRowPlain(Pixel* to, const Pixel* from, std::size_t count, Stores) noexcept {
     std::memcpy(to, from, count * sizeof(Pixel));
 }
@@ -144,7 +121,7 @@ struct RowCode {
 // The variants, best first, for Pick. A canvas takes all that the processor has.
 constexpr cpu::Variant<RowCode> kRowCode[] = {
 #if defined(PANORAMA_X86)
-    {cpu::Extension::Sse2, {CopyRowSse2, FillRowSse2, WriteDoubledPairSse2, FinishStoresSse2}},
+    {cpu::Extension::Sse2, {CopyRowPlain, FillRowSse2, WriteDoubledPairSse2, FinishStoresSse2}},
 #endif
     {cpu::Extension::None, {CopyRowPlain, FillRowPlain, nullptr, FinishStoresPlain}},
 };

@@ -58,9 +58,9 @@ struct TApplication::Toolkit {
     std::unique_ptr<QApplication> application;
 };
 
-TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {
-    InstallExceptionHandler([](TObject* sender) noexcept { Application->HandleException(sender); });
-}
+TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle(ProgramName())) {}
+
+void ReportCurrentException(TObject* sender) noexcept { Application->HandleException(sender); }
 
 // The toolkit's own globals are gone by the time the program's static objects
 // are destroyed, so a toolkit still running then is left to the operating

@@ -35,9 +35,7 @@ PublishedProperty FontProperty(std::string_view name, FontPart<Part> part, Read 
 TForm::TForm(TComponent* owner)
     : TComponent(owner),
       formOwner_(dynamic_cast<FormOwner*>(owner)),
-      window_(std::make_unique<FormWindow>(WindowedForm{
-          this, [this](const PixelSurface& surface, std::int32_t scale) { return PaintClientArea(surface, scale); },
-          [this] { return QueryClose(); }})) {
+      window_(std::make_unique<FormWindow>(static_cast<WindowedForm&>(*this))) {
     SetFont(font_);
 }
 
@@ -122,14 +120,16 @@ void TForm::Show() {
 
 void TForm::Close() { window_->close(); }
 
-void TForm::Invalidate() {
-    paintPending_ = true;
-    window_->update();
-}
+// Where a tick becomes a paint. The timer's tick (TimerEngine::timerEvent in
+// Timer.cpp) runs the program's OnTimer handler, which repaints the form:
+// Repaint here asks the window (FormWindow::PaintNow in FormWindow.cpp) to
+// paint at once; the window takes the client area's pixels in the toolkit's
+// backing store (ToolkitInternals.cpp), or an image of its own, and hands
+// them to PaintClientArea below, which erases them on the canvas and runs
+// the program's OnPaint, whose drawing the canvas carries out (Canvas.cpp).
+void TForm::Invalidate() { window_->Invalidate(); }
 
-void TForm::Update() {
-    if (paintPending_) window_->repaint();
-}
+void TForm::Update() { window_->PaintNow(); }
 
 void TForm::Repaint() {
     Invalidate();
@@ -175,7 +175,6 @@ void TForm::FocusFirstControl() {
 }
 
 std::exception_ptr TForm::PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept {
-    paintPending_ = false;
     canvas_.BindErased(surface, ColourToPixel(color_) | kOpaque, scale);
     std::exception_ptr error;
     try {

@@ -14,6 +14,7 @@
 #include "forms/Events.h"
 #include "forms/Font.h"
 #include "forms/Published.h"
+#include "forms/WindowedForm.h"
 
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -38,7 +39,7 @@ protected:
 // OnPaint drawing through Canvas) and reaches the screen in one transfer;
 // the erase writes only the pixels that OnPaint leaves to it. The controls
 // it owns lie on its client area.
-class TForm : public TComponent, public ControlParent {
+class TForm : public TComponent, public ControlParent, private WindowedForm {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
@@ -114,11 +115,11 @@ public:
     void ChainTabOrder() override;
 
 private:
-    // Runs OnPaint on `surface` erased with the form's colour, the canvas
-    // bound at `scale`; returns what it threw, to be shown after the paint.
-    std::exception_ptr PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept;
-    // Asks OnClose whether the form may close; once it may, the form has closed.
-    bool QueryClose();
+    TObject* Sender() noexcept override { return this; }
+    // Runs OnPaint on `surface` erased with the form's colour, the canvas bound at `scale`.
+    std::exception_ptr PaintClientArea(const PixelSurface& surface, std::int32_t scale) noexcept override;
+    // Asks OnClose whether the form may close.
+    bool QueryClose() override;
     // Its controls in their keyboard order.
     std::vector<TControl*> ControlsInTabOrder() const;
     // Where no control has had the focus yet, the first in keyboard order that Tab reaches gets it.
@@ -130,6 +131,5 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     TPosition position_ = TPosition::poDesigned;
-    bool paintPending_ = false;
     TCanvas canvas_;
 };

@@ -1,6 +1,5 @@
 #include "forms/detail/FormWindow.h"
 
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -13,13 +12,14 @@
 
 #include "forms/detail/FormAccessibility.h"
 #include "forms/detail/ToolkitBoundary.h"
+#include "forms/detail/ToolkitInternals.h"
 
 QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent) {
     const QSize inside = outer.shrunkBy(frame).expandedTo(QSize(0, 0));
     return inside.expandedTo(controlsExtent.boundedTo(outer));
 }
 
-FormWindow::FormWindow(WindowedForm form) : QWidget(nullptr, Qt::Window), form_(std::move(form)), paintErrors_(*this) {
+FormWindow::FormWindow(WindowedForm& form) : QWidget(nullptr, Qt::Window), form_(form), paintErrors_(*this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     // Every paint covers the whole client area, so the toolkit need not erase it first.
@@ -101,8 +101,8 @@ void FormWindow::ResumePaints() {
 
 bool FormWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
+    if (IsScreenChange(*event)) HoldPaintsIfSizeLags();
     switch (event->type()) {
-        case QEvent::ScreenChangeInternal: HoldPaintsIfSizeLags(); break;
         case QEvent::Resize:
             ResumePaints();
             FitFrame();
@@ -127,31 +127,46 @@ QSize FormWindow::CanvasClientSize() const {
             static_cast<int>(BlocksCovering(device.height(), scale))};
 }
 
-// The client area's pixels in the toolkit's backing store, when this paint
-// goes there and the form may draw on them as a canvas does: 0xAARRGGBB
-// pixels, one per device pixel, the whole client area to be painted (a paint
-// for part of it, as when a button repaints, must leave the other buttons'
-// pixels alone) and the image not shared, so writing to it reaches the screen.
-// Otherwise an empty surface.
-PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
-    QBackingStore* store = backingStore();
-    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) return {};
-    const QPoint origin = mapTo(window(), QPoint(0, 0));
-    QPoint redirectOffset;
-    if (redirected(&redirectOffset) != device || redirectOffset != -origin) return {};  // as by a grab
-    auto& image = *static_cast<QImage*>(device);
-    const QImage::Format format = image.format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
-        return {};
-    const qreal ratio = devicePixelRatioF();
-    if (image.devicePixelRatio() != ratio || !image.isDetached()) return {};
-    const QRect client((QPointF(origin) * ratio).toPoint(), DeviceClientSize());
-    if (!image.rect().contains(client) || !(QRegion(rect()) - painted).isEmpty()) return {};
-    const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel));
-    Pixel* bits = reinterpret_cast<Pixel*>(image.bits()) + std::ptrdiff_t{client.y()} * stride + client.x();
-    return {bits, client.width(), client.height(), stride};
+void FormWindow::Invalidate() {
+    paintPending_ = true;
+    if (!storeClearsPaints_) {
+        update();
+        return;
+    }
+    // The toolkit's own repaint would have the store clear and copy the whole window.
+    if (paintQueued_) return;
+    paintQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            paintQueued_ = false;
+            PaintNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void FormWindow::PaintNow() {
+    if (!paintPending_) return;
+    if (storeClearsPaints_ && PaintThroughStore()) return;
+    repaint();  // or, while the window cannot be painted, once it can
+}
+
+// Through the Wayland door (ToolkitInternals.h), where the window can be
+// painted now and the store has its size; false otherwise, painting nothing.
+bool FormWindow::PaintThroughStore() {
+    const QWindow* handle = windowHandle();
+    if (!isVisible() || !updatesEnabled() || handle == nullptr || !handle->isExposed() || size().isEmpty())
+        return false;
+    std::exception_ptr error;
+    {
+        WholeWindowPaint paint(*this, DeviceClientSize());
+        if (paint.ClientArea().bits == nullptr) return false;
+        paintPending_ = false;
+        error = form_.PaintClientArea(paint.ClientArea(), CanvasScale());
+        paint.Finish();
+    }
+    if (error) paintErrors_.ShowLater(form_.Sender(), error);
+    return true;
 }
 
 // Double buffering: the form is erased and painted off-screen, in the backing
@@ -160,30 +175,44 @@ PixelSurface FormWindow::BackingStoreSurface(const QRegion& painted) const {
 // erase is the canvas's: it writes the form's colour only where the paint
 // leaves the surface untouched.
 void FormWindow::paintEvent(QPaintEvent* event) {
-    const QSize client = size();
-    if (client.isEmpty()) return;
-    std::exception_ptr error;
-    static_assert(sizeof(Pixel) == 4);
-    if (const PixelSurface direct = BackingStoreSurface(event->region()); direct.bits != nullptr) {
-        buffer_ = QImage();
-        error = form_.paintClientArea(direct, CanvasScale());
+    paintPending_ = false;
+    storeClearsPaints_ = StoreClearsEachPaint(*this);
+    if (size().isEmpty()) return;
+    QPoint redirectOffset;
+    const QPaintDevice* redirectedTo = redirected(&redirectOffset);
+    const PixelSurface direct =
+        RedirectedStoreSurface(*this, {redirectedTo, redirectOffset}, event->region(), DeviceClientSize());
+    if (direct.bits == nullptr) {
+        PaintInOwnImage();
     } else {
-        // In device pixels, so that the toolkit draws it unscaled.
-        const QSize device = DeviceClientSize();
-        if (buffer_.size() != device) buffer_ = QImage(device, QImage::Format_RGB32);
-        if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
-        buffer_.setDevicePixelRatio(devicePixelRatioF());
-        error = form_.paintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), device.width(), device.height(),
-                                       buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))},
-                                      CanvasScale());
-        QPainter(this).drawImage(0, 0, buffer_);
+        buffer_ = QImage();
+        const std::exception_ptr error = form_.PaintClientArea(direct, CanvasScale());
+        if (error) paintErrors_.ShowLater(form_.Sender(), error);
     }
-    if (error) paintErrors_.ShowLater(form_.sender, error);
+    // A store that clears each paint has its other buffers left behind by
+    // the paints through it, which cover only its top-left pixel: a paint of
+    // part of the window leaves the rest of its buffer as that buffer last
+    // was, which the next paint through the store replaces.
+    if (storeClearsPaints_ && !(QRegion(rect()) - event->region()).isEmpty()) Invalidate();
+}
+
+void FormWindow::PaintInOwnImage() {
+    // In device pixels, so that the toolkit draws it unscaled.
+    const QSize device = DeviceClientSize();
+    if (buffer_.size() != device) buffer_ = QImage(device, QImage::Format_RGB32);
+    if (buffer_.isNull()) return;  // no memory for the picture: the window stays as it was
+    buffer_.setDevicePixelRatio(devicePixelRatioF());
+    const std::exception_ptr error =
+        form_.PaintClientArea({reinterpret_cast<Pixel*>(buffer_.bits()), device.width(), device.height(),
+                               buffer_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(Pixel))},
+                              CanvasScale());
+    QPainter(this).drawImage(0, 0, buffer_);
+    if (error) paintErrors_.ShowLater(form_.Sender(), error);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
     bool closing = false;
-    CallFromToolkit(form_.sender, [&] { closing = form_.queryClose(); });
+    CallFromToolkit(form_.Sender(), [&] { closing = form_.QueryClose(); });
     if (closing) {
         event->accept();
     } else {

@@ -62,6 +62,18 @@ int WholeScale(const std::string& scale) {
     return value;
 }
 
+// Weston's full-screen shell, which Weston 15 dropped, among its modules.
+bool HasFullScreenShell() {
+    std::error_code error;
+    for (const fs::path lib : {"/usr/lib", "/usr/local/lib"}) {
+        if (fs::exists(lib / "weston" / "fullscreen-shell.so", error)) return true;
+        for (const fs::directory_entry& entry : fs::directory_iterator(lib, error)) {
+            if (fs::exists(entry.path() / "weston" / "fullscreen-shell.so", error)) return true;
+        }
+    }
+    return false;
+}
+
 // The desktop shell without its panel, lock screen and input method, on a
 // plain background; the output never blanks.
 void WriteConfiguration(const fs::path& file) {
@@ -103,9 +115,11 @@ Weston::Weston(const fs::path& scratch, const OutputMode& mode, Backend backend,
     } else {
         command.push_back("--backend=headless-backend.so");
     }
-    if (shell == Shell::FullScreen) {
+    if (shell == Shell::FullScreen && HasFullScreenShell()) {
         command.push_back("--shell=fullscreen-shell.so");
         clientSettings_["QT_WAYLAND_SHELL_INTEGRATION"] = "fullscreen-shell-v1";
+    } else if (shell == Shell::FullScreen) {
+        command.push_back("--shell=kiosk-shell.so");  // Weston 15 and later: every window full-screen
     }
     server_ = std::make_unique<ChildProcess>(
         Launch{.command = command, .folder = {}, .environment = environment, .output = scratch / "weston.log"});

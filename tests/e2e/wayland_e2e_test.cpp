@@ -109,6 +109,10 @@ protected:
         while (client_.x + clientWidth_ < shot.width &&
                ColumnCode::Decode(shot.At(client_.x + clientWidth_, client_.y)))
             ++clientWidth_;
+        // Its last column right of the buttons ends at the picture's last row or the area's bottom.
+        while (client_.y + pictureHeight_ < shot.height &&
+               ColumnCode::Decode(shot.At(client_.x + clientWidth_ - 1, client_.y + pictureHeight_)))
+            ++pictureHeight_;
     }
 
     // The first point of the output, row by row, that shows the picture's
@@ -127,10 +131,11 @@ protected:
     int OnOutput(int logical) const { return static_cast<int>(std::floor(logical * outputScale_)); }
 
     // Whether screen pixel (x, y) of the client area shows the picture's
-    // pixel there with the strip at 0: that pixel alone where it lies on one,
-    // otherwise, channel by channel, a blend of the picture pixels around it.
-    bool ShowsPicture(std::uint32_t rgb, int x, int y) const {
-        const auto column = static_cast<std::int32_t>(block_.PictureAt(x));
+    // pixel there with the strip at `offset`: that pixel alone where it lies
+    // on one, otherwise, channel by channel, a blend of the picture pixels
+    // around it.
+    bool ShowsPicture(std::uint32_t rgb, int x, int y, int offset = 0) const {
+        const auto column = static_cast<std::int32_t>(block_.PictureAt(x)) + offset;
         const auto row = static_cast<std::int32_t>(block_.PictureAt(y));
         if (block_.Exact(x) && block_.Exact(y)) return rgb == ColumnCode::Encode(column, row);
         for (int shift : {0, 8, 16}) {
@@ -163,6 +168,68 @@ protected:
             for (int x = 0; x < area.width; ++x) area.pixels.push_back(shot.At(client_.x + x, client_.y + y));
         }
         return area;
+    }
+
+    // Whether screen pixel (x, y) of the client area lies on a button.
+    bool OnButton(int x, int y) const {
+        if (y < OnOutput(kButtonTop) || y >= OnOutput(kButtonTop + 25)) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (x >= OnOutput(80 * i) && x < OnOutput(80 * i + 75)) return true;
+        }
+        return false;
+    }
+
+    // Checks a screenshot of the window while it scrolls or has stopped: every
+    // pixel of the picture around the buttons shows it at the strip's offset, and
+    // at a whole-number scale the buttons are drawn as they were in the
+    // window's first paint `opened`, the toolkit's own (no part of them
+    // missing, blurred or left over from an earlier frame), but where the
+    // picture showed through their rounded corners.
+    void ExpectWholeFrame(const Screenshot& shot, const Screenshot& opened, const std::string& when) {
+        const std::optional<int> offset = Offset(shot);
+        ASSERT_TRUE(offset) << when << ": no strip in the client area's top row";
+        // At a fraction of a scale, where a compositor's filter or the
+        // toolkit's drawing blends the buttons' edges and the background
+        // below the picture with it, the rows above the buttons alone.
+        const bool wholeScale = outputScale_ == std::round(outputScale_);
+        const int rows = wholeScale ? pictureHeight_ : OnOutput(kButtonTop);
+        int wrongPicture = 0;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < clientWidth_; ++x) {
+                if (!OnButton(x, y) && !ShowsPicture(shot.At(client_.x + x, client_.y + y), x, y, *offset))
+                    ++wrongPicture;
+            }
+        }
+        EXPECT_EQ(wrongPicture, 0) << when << ": of " << clientWidth_ << " x " << rows
+                                   << " screen pixels of the picture, not on a button, not showing the strip at "
+                                   << *offset;
+        if (!wholeScale) return;
+        const auto seesThrough = [&](int x, int y) {  // the picture, or a blend of it, at the first paint
+            const int reach = 2 * block_.screen;      // the corners' smoothing blends two pixels deep
+            for (int around = std::max(0, y - reach); around <= std::min(opened.height - 1, y + reach); ++around) {
+                for (int across = std::max(0, x - reach); across <= std::min(opened.width - 1, x + reach); ++across) {
+                    if (ColumnCode::Decode(opened.At(across, around))) return true;
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < 3; ++i) {
+            int changed = 0;
+            std::string first;  // the first few, as "x,y: before -> now" from the button's corner
+            const int left = client_.x + OnOutput(80 * i), top = client_.y + OnOutput(kButtonTop);
+            for (int y = top; y < client_.y + OnOutput(kButtonTop + 25); ++y) {
+                for (int x = left; x < client_.x + OnOutput(80 * i + 75); ++x) {
+                    if (shot.At(x, y) == opened.At(x, y) || seesThrough(x, y)) continue;
+                    if (++changed <= 4) {
+                        char line[80];
+                        std::snprintf(line, sizeof line, " %d,%d: %06x -> %06x;", x - left, y - top,
+                                      opened.At(x, y) & 0xFFFFFFu, shot.At(x, y) & 0xFFFFFFu);
+                        first += line;
+                    }
+                }
+            }
+            EXPECT_EQ(changed, 0) << when << ": pixels of \"" << kCaptions[i] << "\" not as first drawn:" << first;
+        }
     }
 
     // Presses the button with the caption, again until the program is there to take it.
@@ -228,6 +295,7 @@ protected:
     BlockSize block_;
     Point client_;  // the client area's corner on the output
     int clientWidth_ = 0;
+    int pictureHeight_ = 0;  // the screen rows of the client area that show the picture
 };
 
 TEST_P(ViewerOnWayland, OpensWithItsButtonsShowingThePictureFromItsCornerInExactBlocks) {
@@ -276,6 +344,23 @@ TEST_P(ViewerOnWayland, OpensWithItsButtonsShowingThePictureFromItsCornerInExact
         if (OnOutput(80 * i + 79) > clientWidth_) continue;
         EXPECT_GT(picturePixels(80 * i + 76, 80 * i + 79), 0) << "no picture right of \"" << kCaptions[i] << "\"";
     }
+    // Sharp at 200 %: the captions drawn at the output's pixels, not in
+    // blocks of two as a window drawn at 100 % and enlarged would show them.
+    if (block_.screen == 2 && block_.picture == 1) {
+        for (int i = 0; i < 3; ++i) {
+            int finer = 0;  // blocks of 2 x 2 screen pixels, from the client area's corner, not of one colour
+            for (int y = client_.y + OnOutput(kButtonTop + 5); y < client_.y + OnOutput(kButtonTop + 20); y += 2) {
+                for (int x = client_.x + OnOutput(80 * i + 5); x < client_.x + OnOutput(80 * i + 70); x += 2) {
+                    const std::uint32_t corner = shot.At(x, y);
+                    finer +=
+                        shot.At(x + 1, y) != corner || shot.At(x, y + 1) != corner || shot.At(x + 1, y + 1) != corner
+                            ? 1
+                            : 0;
+                }
+            }
+            EXPECT_GT(finer, 0) << "\"" << kCaptions[i] << "\" drawn in blocks of 2 x 2 screen pixels";
+        }
+    }
 
     // Weston places the window at its size, with the toolkit's frame and
     // title bar around the client area; sway tiles it over the output.
@@ -292,7 +377,8 @@ TEST_P(ViewerOnWayland, OpensWithItsButtonsShowingThePictureFromItsCornerInExact
 
 TEST_P(ViewerOnWayland, ScrollsLeftAt100PicturePixelsASecondStopsAndScrollsRightPastTheFirstColumn) {
     ASSERT_NO_FATAL_FAILURE(StartWithPicture());
-    ASSERT_EQ(Offset(), 0);
+    const Screenshot opened = Compositor().Shoot();
+    ASSERT_EQ(Offset(opened), 0);
 
     ASSERT_NO_FATAL_FAILURE(Press("Лева!"));
     ASSERT_TRUE(PollFor(2s, [&] { return Offset().value_or(0) > 0; })) << "\"Лева!\" did not move the picture";
@@ -305,13 +391,19 @@ TEST_P(ViewerOnWayland, ScrollsLeftAt100PicturePixelsASecondStopsAndScrollsRight
     // 5 pixels per 50 ms tick; a busy machine drops ticks, nothing makes it faster.
     EXPECT_GT(speed, 60) << "picture pixels per second";
     EXPECT_LT(speed, 115) << "picture pixels per second";
+    // Every frame whole, each on a buffer that the toolkit may have filled
+    // with another frame before.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(Compositor().Shoot(), opened, "scrolling, shot " + std::to_string(i)));
 
     ASSERT_NO_FATAL_FAILURE(Press("Стоп"));
     std::this_thread::sleep_for(200ms);  // a tick already queued may still land
     const auto held = Offset();
     ASSERT_TRUE(held);
     std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(Offset(), held) << "\"Стоп\" did not hold the picture";
+    const Screenshot stopped = Compositor().Shoot();
+    EXPECT_EQ(Offset(stopped), held) << "\"Стоп\" did not hold the picture";
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(stopped, opened, "stopped"));
 
     // Back past column 0: the picture's first column moves into the client
     // area and the background shows to its left.

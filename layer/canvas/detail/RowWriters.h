@@ -12,7 +12,9 @@ namespace canvas {
 // How a drawing writes a surface: through the cache, or past it straight to
 // memory. A frame larger than the last-level cache is all evicted before the
 // display server reads it, so the cache gains nothing from holding it, and
-// stores that stream past it skip reading every line in first.
+// stores that stream past it skip reading every line in first. Fills and
+// blocks take them; copies of whole rows go through the C library's copy,
+// which costs less still.
 enum class Stores { Cached, Streamed };
 
 // Streamed for surfaces of kStreamedBytes and more, such as a 3840 x 2160 frame.

@@ -4,22 +4,9 @@
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
-#include <exception>
-#include <functional>
 
-#include "canvas/Canvas.h"
+#include "forms/WindowedForm.h"
 #include "forms/detail/ToolkitBoundary.h"
-
-class TObject;
-
-// What the window asks of the form behind it, which it knows only by these.
-struct WindowedForm {
-    TObject* sender;  // the form, which the errors of its paints and closes are raised on behalf of
-    // Paints the client area on `surface` at `scale`; returns what it threw, to be shown after the paint.
-    std::function<std::exception_ptr(const PixelSurface& surface, std::int32_t scale)> paintClientArea;
-    // Whether the form may close; once it may, the form has closed.
-    std::function<bool()> queryClose;
-};
 
 // The client size that an outer size leaves inside a frame. The frame hides
 // none of the controls that the outer size has room for: where it would
@@ -36,7 +23,12 @@ QSize ClientSizeWithin(QSize outer, QMargins frame, QSize controlsExtent);
 // the size that goes with it, and hands close requests to the form.
 class FormWindow : public QWidget {
 public:
-    explicit FormWindow(WindowedForm form);
+    explicit FormWindow(WindowedForm& form);
+
+    // The client area is painted again soon.
+    void Invalidate();
+    // Carries out a pending paint now, where the window can be painted.
+    void PaintNow();
 
     // The outer size, frame included as far as one is known yet.
     QSize OuterSize() const;
@@ -62,11 +54,12 @@ private:
     QSize DeviceClientSize() const;
     void FitFrame();
     void MoveToScreenCentre();
-    PixelSurface BackingStoreSurface(const QRegion& painted) const;
+    bool PaintThroughStore();
+    void PaintInOwnImage();
     void HoldPaintsIfSizeLags();
     void ResumePaints();
 
-    WindowedForm form_;
+    WindowedForm& form_;
     // In device pixels, only where the backing store cannot be drawn on;
     // reused while the client size holds.
     QImage buffer_;
@@ -74,5 +67,8 @@ private:
     bool frameUnfitted_ = true;  // the outer size still waits for the window manager's frame
     bool centred_ = false;
     bool paintsHeld_ = false;  // from a change of screen until the size that goes with it
+    bool paintPending_ = false;
+    bool paintQueued_ = false;        // a paint through the store comes once the event loop turns
+    bool storeClearsPaints_ = false;  // as the last paint showed the backing store: ToolkitInternals.h
     DeferredErrors paintErrors_;
 };
