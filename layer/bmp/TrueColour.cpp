@@ -15,6 +15,14 @@
 #if !defined(PANORAMA_VECTORISE)
 #define PANORAMA_VECTORISE(lanes)
 #endif
+// From clang 21 on the request fails for the SSE2 loop of 24-bit pixels (a
+// warning, an error under -Werror): it builds that loop from 64-bit pairs
+// instead, which the SSSE3 and AVX2 variants leave only their last pixels.
+#if defined(__clang__) && __clang_major__ >= 21
+#define PANORAMA_VECTORISE_PAIRS
+#else
+#define PANORAMA_VECTORISE_PAIRS PANORAMA_VECTORISE(2)
+#endif
 
 namespace bmp {
 
@@ -133,7 +141,7 @@ PANORAMA_TARGET_SSE2 std::uint64_t PixelPair(std::uint64_t bytes) noexcept {
 // checks it), and one copy of all four left GCC 14 storing them on the stack.
 PANORAMA_TARGET_SSE2 void ConvertRgb24Sse2(const std::uint8_t* stored, std::size_t count, Pixel* out) noexcept {
     std::size_t i = 0;
-    PANORAMA_VECTORISE(2)
+    PANORAMA_VECTORISE_PAIRS
     for (; i + 9 <= count; i += 8, stored += 24) {
         std::uint64_t pairs[4];
         for (std::size_t k = 0; k < 4; ++k) pairs[k] = PixelPair(Load64(stored + 6 * k));
