@@ -36,6 +36,11 @@ if [ -n "$emulator" ]; then
   # would end every sanitized program; addresses and undefined behaviour are
   # checked all the same.
   export ASAN_OPTIONS=detect_leaks=0
+  # The fuzzer's process size counts the emulator's own heap, which qemu-user
+  # grows by about 140 kB an execution (5 GB in a minute under qemu-aarch64,
+  # where the fuzzer itself takes 430 MB natively); each allocation's size is
+  # still checked.
+  export FUZZ_RSS_LIMIT_MB=0
   row=0
   while IFS=$'\t' read -r pattern preset tests reason; do
     row=$((row + 1))
